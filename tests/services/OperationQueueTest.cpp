@@ -1,0 +1,126 @@
+#include "updater/services/OperationQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QString> seen;
+    std::thread::id thread;
+public slots:
+    void step(int n) {
+        seen.push_back(QString::number(n));
+        thread = std::this_thread::get_id();
+    }
+    void finishWith(const QString& text) { seen.push_back(text); }
+};
+
+// Sends `count` non-waiting reports and then one waiting report.
+class Reporter : public orv::Operation {
+public:
+    Reporter(QObject* observer, int count, const char* last)
+        : observer_(observer), count_(count), last_(last) {}
+    void main() override {
+        for (int i = 0; i < count_; ++i) {
+            report(observer_, "step", Delivery::NoWait, i);
+        }
+        lastSent = report(observer_, last_, Delivery::Wait, QString("end"));
+        ended = true;
+    }
+    std::atomic<bool> lastSent{false};
+    std::atomic<bool> ended{false};
+
+private:
+    QObject* observer_;
+    int count_;
+    const char* last_;
+};
+
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
+
+void spinUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+}  // namespace
+
+class OperationQueueTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance() == nullptr) {
+            new QCoreApplication(argc, argv);
+        }
+    }
+};
+
+TEST_F(OperationQueueTest, ReportsArriveOnObserverThreadInOrderSent) {
+    Recorder recorder;
+    auto* op = new Reporter(&recorder, 50, "finishWith");
+    orv::OperationQueue queue;
+    queue.addOperation(std::unique_ptr<orv::Operation>(op));
+    spinUntil([&] { return recorder.seen.size() == 51; });
+    ASSERT_EQ(recorder.seen.size(), 51u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(recorder.seen[i], QString::number(i));
+    }
+    EXPECT_EQ(recorder.seen.back(), "end");
+    EXPECT_EQ(recorder.thread, std::this_thread::get_id());
+    spinUntil([&] { return queue.operationCount() == 0; });
+    EXPECT_EQ(queue.operationCount(), 0u);
+}
+
+TEST_F(OperationQueueTest, ObserverWithoutMethodGetsNothingAndWorkerDoesNotWait) {
+    Recorder recorder;
+    auto* op = new Reporter(&recorder, 0, "noSuchMethod");
+    orv::OperationQueue queue;
+    queue.addOperation(std::unique_ptr<orv::Operation>(op));
+    spinUntil([&] { return op->ended.load(); });
+    EXPECT_TRUE(op->ended);
+    EXPECT_FALSE(op->lastSent);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.seen.empty());
+}
+
+TEST_F(OperationQueueTest, DestroyingQueueWakesAWaitingReportInsteadOfHanging) {
+    Recorder recorder;
+    auto* op = new Reporter(&recorder, 0, "finishWith");
+    {
+        orv::OperationQueue queue;
+        queue.addOperation(std::unique_ptr<orv::Operation>(op));
+        // The main thread never runs its event loop, so the report cannot be handled.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.seen.empty());
+}
+
+TEST_F(OperationQueueTest, ReportToDestroyedObserverIsDroppedWithoutHanging) {
+    auto* recorder = new Recorder;
+    orv::OperationQueue queue;
+    auto* op = new Reporter(recorder, 0, "finishWith");
+    queue.addOperation(std::unique_ptr<orv::Operation>(op));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    delete recorder;
+    spinUntil([&] { return op->ended.load(); });
+    EXPECT_TRUE(op->ended);
+    EXPECT_FALSE(op->lastSent);
+}
+
+#include "OperationQueueTest.moc"

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QMetaMethod>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace orv {
+
+// A unit of work that an OperationQueue runs once on a worker thread.
+//
+// An operation reaches its observer only through reports: a call of one of the observer's
+// invokable methods, made on the observer's thread, in the order the reports are sent. A report
+// is sent only when the observer has a method of that name. A waiting report blocks the worker
+// until the observer has handled it, or until the operation is cancelled.
+class Operation {
+public:
+    Operation() = default;
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+    virtual ~Operation() = default;
+
+    virtual void main() = 0;
+
+    // Asks the operation to end soon. Wakes a waiting report and calls wake(); safe from any thread.
+    void cancel();
+    bool isCancelled() const { return cancelled_->load(); }
+
+    // True when `observer` has an invokable method (slot or Q_INVOKABLE) called `name`.
+    static bool observerAnswers(const QObject* observer, const char* name);
+    // That method, or an invalid one. Its parameters must be the report's argument types.
+    static QMetaMethod observerMethod(const QObject* observer, const char* name);
+
+protected:
+    enum class Delivery { NoWait, Wait };
+
+    // Calls observer->name(args...) on the observer's thread. Returns false when the report was
+    // not sent (no observer, no such method) or, when waiting, was not handled before cancel().
+    template <typename... Args>
+    bool report(QObject* observer, const char* name, Delivery delivery, const Args&... args);
+
+    // Interrupts whatever the operation is blocked in. Runs on the thread that cancels.
+    virtual void wake() {}
+
+private:
+    struct Latch {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        std::atomic<bool> handled{false};
+        void set();
+    };
+    // Sets the latch when the queued call is destroyed, whether it ran or was dropped.
+    struct LatchSetter {
+        std::shared_ptr<Latch> latch;
+        ~LatchSetter() { latch->set(); }
+    };
+    bool waitFor(const std::shared_ptr<Latch>& latch);
+
+    // Shared with queued reports, so that none is delivered once the operation is cancelled.
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    std::mutex waitMutex_;
+    std::shared_ptr<Latch> waiting_;
+};
+
+template <typename... Args>
+bool Operation::report(QObject* observer, const char* name, Delivery delivery,
+                       const Args&... args) {
+    const QMetaMethod method = observerMethod(observer, name);
+    if (isCancelled() || !method.isValid() || method.parameterCount() != int(sizeof...(Args))) {
+        return false;
+    }
+    auto latch = std::make_shared<Latch>();
+    auto setter = std::make_shared<LatchSetter>(LatchSetter{latch});
+    QPointer<QObject> target(observer);
+    QMetaObject::invokeMethod(
+        observer,
+        [target, method, setter, cancelled = cancelled_, args...]() {
+            if (target && !cancelled->load()) {
+                method.invoke(target.data(), Qt::DirectConnection,
+                              QArgument<Args>(QMetaType::fromType<Args>().name(), args)...);
+                setter->latch->handled.store(true);
+            }
+        },
+        Qt::QueuedConnection);
+    setter.reset();
+    return delivery == Delivery::NoWait || waitFor(latch);
+}
+
+}  // namespace orv

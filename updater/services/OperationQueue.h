@@ -1,0 +1,42 @@
+#pragma once
+
+#include "updater/services/Operation.h"
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace orv {
+
+// Runs each added operation at once on a worker thread of its own (no concurrency limit) and
+// releases it when it has ended. Destroying the queue cancels every operation still running and
+// waits for them; operations must therefore end promptly once cancelled.
+class OperationQueue {
+public:
+    OperationQueue() = default;
+    OperationQueue(const OperationQueue&) = delete;
+    OperationQueue& operator=(const OperationQueue&) = delete;
+    ~OperationQueue();
+
+    void addOperation(std::unique_ptr<Operation> operation);
+
+    // Cancels every running operation and waits until all have ended.
+    void cancelAllAndWait();
+
+    // Number of operations that have not ended yet.
+    std::size_t operationCount();
+
+private:
+    struct Entry {
+        std::unique_ptr<Operation> operation;
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+    void reapFinished();
+
+    std::mutex mutex_;
+    std::list<std::shared_ptr<Entry>> entries_;
+};
+
+}  // namespace orv
