@@ -1,0 +1,164 @@
+#include "updater/shell/DownloadProgressText.h"
+#include "updater/shell/LaunchArgument.h"
+#include "updater/shell/PackageVerifier.h"
+#include "updater/shell/WindowLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace orv {
+namespace {
+
+TEST(LaunchArgument, AcceptsExactlyOneArgumentWithAFullStop) {
+    struct Case {
+        std::vector<const char*> argv;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{"OrvUpdater"}, std::nullopt},     {{"OrvUpdater", "4"}, std::nullopt},
+        {{"OrvUpdater", ""}, std::nullopt}, {{"OrvUpdater", "4.0", "x"}, std::nullopt},
+        {{"OrvUpdater", "4.0"}, "4.0"},     {{"OrvUpdater", "4.1.2.1000"}, "4.1.2.1000"},
+        {{"OrvUpdater", "."}, "."},         {{"OrvUpdater", " 2.1 beta "}, " 2.1 beta "},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = c.argv;
+        argv.push_back(nullptr);
+        EXPECT_EQ(LaunchArgument::acceptedVersion(static_cast<int>(c.argv.size()), argv.data()),
+                  c.expected)
+            << (c.argv.size() > 1 ? c.argv[1] : "(none)");
+    }
+}
+
+TEST(DownloadProgressText, SpeedInWholeUnits) {
+    const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+        {0, "0B"},       {1023, "1023B"}, {1024, "1KB"},   {1048575, "1023KB"}, {1048576, "1M"},
+        {2621440, "2M"}, {5000000, "4M"}, {1049600, "1M"}, {1025 * 1024, "1M"}};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(DownloadProgressText::speedDesc(value), text) << value;
+    }
+}
+
+TEST(DownloadProgressText, LineFromPercentSizeAndTime) {
+    struct Case {
+        std::int32_t percent;
+        std::uint64_t size;
+        std::int32_t start, now;
+        std::int32_t bar;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        // Quarter of 10 MiB after 10 s.
+        {25, 10485760, 1000, 1010, 25,
+         "left 30 s\xEF\xBC\x8D"
+         "2 / 10MB(256KB/s)"},
+        // The first report carries 0: the bar shows 1, no time has passed.
+        {0, 10485760, 1000, 1000, 1,
+         "left 0 s\xEF\xBC\x8D"
+         "1 / 10MB(102KB/s)"},
+        // The remaining time is capped at ten minutes; done rounds up to 1 MB.
+        {1, 52428800, 1000, 1100, 1,
+         "left 600 s\xEF\xBC\x8D"
+         "1 / 50MB(5KB/s)"},
+        // A package below 1 MiB shows a total of 0.
+        {50, 1000, 1000, 1001, 50,
+         "left 1 s\xEF\xBC\x8D"
+         "1 / 0MB(500B/s)"},
+        // Out-of-range reports and a clock that went back stay meaningful.
+        {-7, 10485760, 1000, 1000, 1,
+         "left 0 s\xEF\xBC\x8D"
+         "1 / 10MB(102KB/s)"},
+        {250, 10485760, 1000, 1010, 100,
+         "left 0 s\xEF\xBC\x8D"
+         "10 / 10MB(1M/s)"},
+        {50, 10485760, 1000, 900, 50,
+         "left 0 s\xEF\xBC\x8D"
+         "5 / 10MB(5M/s)"},
+    };
+    for (const Case& c : cases) {
+        const auto line =
+            DownloadProgressText::progressLine(c.percent, c.size, c.start, c.now, "left", "s", "s");
+        EXPECT_EQ(line.percent, c.bar) << c.percent;
+        EXPECT_EQ(line.text, c.line) << c.percent;
+    }
+}
+
+TEST(DownloadProgressText, HugeAnnouncedSizeDoesNotOverflow) {
+    // A service "Size" of -1 widens to all 64 bits set.
+    const auto line = DownloadProgressText::progressLine(50, UINT64_MAX, 0, 1, "l", "u", "s");
+    EXPECT_EQ(line.percent, 50);
+    EXPECT_FALSE(line.text.empty());
+}
+
+TEST(WindowLayout, PlacesWindowCentredWithAQuarterOfTheFreeHeightAbove) {
+    const auto origin = WindowLayout::windowOrigin(1440, 900, 470, 330);
+    EXPECT_FLOAT_EQ(origin.x, 485.0f);
+    EXPECT_FLOAT_EQ(origin.y, 427.5f);
+    const auto none = WindowLayout::windowOrigin(0, 0, 0, 0);
+    EXPECT_FLOAT_EQ(none.x, 0.0f);
+    EXPECT_FLOAT_EQ(none.y, 0.0f);
+}
+
+TEST(WindowLayout, ButtonsKeepTheirMarginsAndMinimumWidth) {
+    const auto frames = WindowLayout::buttonFrames(470, 50, 80);
+    EXPECT_EQ(frames.installX, 386);
+    EXPECT_EQ(frames.installWidth, 64);
+    EXPECT_EQ(frames.cancelX, 296);
+    EXPECT_EQ(frames.cancelWidth, 80);
+    const auto wide = WindowLayout::buttonFrames(470, 120, 90);
+    EXPECT_EQ(wide.installX, 330);
+    EXPECT_EQ(wide.cancelX, 230);
+}
+
+class PackageVerifierTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("orv-verify-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "package.bin").string();
+        std::ofstream(path_, std::ios::binary) << "abc";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+    std::string path_;
+    // SHA-256 of "abc".
+    const std::string abc_ = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+};
+
+TEST_F(PackageVerifierTest, MatchesSizeAndDigest) {
+    EXPECT_EQ(PackageVerifier::sha256Hex(path_), abc_);
+    struct Case {
+        std::string path;
+        std::uint64_t size;
+        std::string hash;
+        bool ok;
+    };
+    std::string upper = abc_;
+    for (char& ch : upper) {
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    const std::vector<Case> cases = {
+        {path_, 3, abc_, true},
+        {path_, 3, upper, true},
+        {path_, 2, abc_, false},  // one byte short of the announced size
+        {path_, 4, abc_, false},
+        {path_, 3, "", false},  // a record without a hash never matches
+        {path_, 3, abc_.substr(1), false},
+        {path_, 3, std::string(64, '0'), false},
+        {(dir_ / "missing").string(), 3, abc_, false},
+        {"", 3, abc_, false},
+        {dir_.string(), 0, abc_, false},  // a directory is no package
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PackageVerifier::verify(c.path, c.size, c.hash), c.ok)
+            << c.path << " " << c.size << " " << c.hash;
+    }
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,75 @@
+#include "updater/shell/DownloadProgressText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace orv {
+
+namespace {
+
+// Truncates toward zero, saturating at the 32-bit range (a plain conversion is undefined there).
+std::int32_t truncToInt32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+    if (value <= kMin) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    if (value >= kMax) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::string DownloadProgressText::speedDesc(std::uint64_t bytesPerSecond) {
+    const auto mebibytes = static_cast<std::int32_t>(bytesPerSecond >> 20);
+    if (mebibytes > 0) {
+        return std::to_string(mebibytes) + "M";
+    }
+    const std::uint64_t low = bytesPerSecond % 1048576;
+    if (low >= 1024) {
+        return std::to_string(low >> 10) + "KB";
+    }
+    return std::to_string(bytesPerSecond % 1024) + "B";
+}
+
+DownloadProgressText::Line DownloadProgressText::progressLine(
+    std::int32_t percent, std::uint64_t size, std::int32_t start, std::int32_t now,
+    const std::string& label, const std::string& unit, const std::string& shortUnit) {
+    // A download without an announced length may report outside 0..100; the bar and the line
+    // show the nearest meaningful value instead.
+    std::int32_t p = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+    if (p == 0) {
+        p = 1;
+    }
+    // A clock that went back counts as no time elapsed.
+    const std::int64_t elapsed = std::max<std::int64_t>(0, std::int64_t{now} - start);
+
+    const std::uint64_t product = size * static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
+    const double done = static_cast<double>(product) / 100.0;
+    const double divisor = elapsed == 0 ? 1.0 : static_cast<double>(elapsed);
+    const std::int32_t speed = truncToInt32(done / divisor);
+    const std::string speedText =
+        speedDesc(static_cast<std::uint64_t>(static_cast<std::int64_t>(speed)));
+
+    const auto totalMB = static_cast<std::int32_t>(size >> 20);
+    std::int32_t doneMB = truncToInt32(done * 0.0009765625 * 0.0009765625);
+    if (doneMB == 0) {
+        doneMB = 1;
+    }
+    std::int32_t rest = truncToInt32(static_cast<double>(elapsed) * (100.0 - p) / p);
+    if (rest > 600) {
+        rest = 600;
+    }
+
+    std::string text = label + " " + std::to_string(rest) + " " + unit + "\xEF\xBC\x8D" +
+                       std::to_string(doneMB) + " /" + (totalMB >= 0 ? " " : "") +
+                       std::to_string(totalMB) + "MB(" + speedText + "/" + shortUnit + ")";
+    return {p, std::move(text)};
+}
+
+}  // namespace orv

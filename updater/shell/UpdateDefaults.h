@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace orv {
+
+// The updater's persistent user defaults (a QSettings file under $XDG_CONFIG_HOME).
+class UpdateDefaults {
+  public:
+    static constexpr const char* kVersionKey = "updateVersionKey";
+
+    // Stores the installed version and writes it out at once. False when it could not be written.
+    static bool storeVersion(const QString& version);
+    // The stored installed version; empty when nothing is stored.
+    static QString storedVersion();
+};
+
+}  // namespace orv

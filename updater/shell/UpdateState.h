@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orv {
+
+// The state of the update workflow.
+enum UpdateState : std::int32_t {
+    BeforeCheck = 0,
+    StartCheck = 1,
+    CheckFailed = 2,
+    CheckUpdate = 3,
+    CheckNoNeedUpdate = 4,
+    StartDownload = 5,
+    DownloadFailed = 6,
+    DownloadSuccessAppRunning = 7,
+    DownloadSuccessAppNotRunning = 8,
+    Installing = 9,
+};
+
+}  // namespace orv

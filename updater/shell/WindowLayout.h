@@ -1,0 +1,29 @@
+#pragma once
+
+namespace orv {
+
+// Geometry of the update window: where it is placed and where its two buttons stand.
+class WindowLayout {
+  public:
+    struct Point {
+        float x;
+        float y;
+    };
+    struct ButtonFrames {
+        double installX, installWidth;
+        double cancelX, cancelWidth;
+    };
+
+    // Origin of the window in bottom-left screen coordinates: centred horizontally, with three
+    // quarters of the free height below and one quarter above. Sizes may be zero.
+    static Point windowOrigin(float screenWidth, float screenHeight, float windowWidth,
+                              float windowHeight);
+
+    // The install button keeps a right margin of 20, the cancel button stands 10 to its left;
+    // both are at least 64 wide.
+    static ButtonFrames buttonFrames(double contentWidth, double installWidth, double cancelWidth);
+
+    static constexpr double kMinimumButtonWidth = 64;
+};
+
+}  // namespace orv
