@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::sim {
+
+// Command-line settings of the update-service simulator (see README.md).
+struct SimulatorOptions {
+    int port = 0;
+    std::string portFile;
+
+    // The check reply: a file sent as it stands, or a reply built from the fields below.
+    std::string replyFile;
+    std::optional<std::int64_t> flags;
+    std::optional<std::string> newVersion;
+    std::optional<std::string> downloadUrl;
+    std::optional<std::string> desp;
+    std::optional<std::int64_t> size;
+    std::optional<std::string> hash;
+    std::optional<std::string> file;
+    std::optional<std::int64_t> errCode;
+
+    std::string package;
+    std::string packageDir;
+
+    // Misbehaviour of the check.
+    int checkStatus = 200;
+    std::string checkBodyFile;
+    double checkStallSeconds = 0;
+    std::string redirect;
+
+    std::string record;
+
+    // Parses argv[1..]. Returns nothing and sets `error` on an unknown option or a bad value.
+    static std::optional<SimulatorOptions> parse(const std::vector<std::string>& args,
+                                                 std::string& error);
+    static const char* usage();
+};
+
+}  // namespace orv::sim

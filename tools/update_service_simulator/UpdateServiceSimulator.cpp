@@ -1,0 +1,219 @@
+#include "tools/update_service_simulator/UpdateServiceSimulator.h"
+
+#include "tools/update_service_simulator/CheckReplyBuilder.h"
+#include "tools/update_service_simulator/FileDigest.h"
+#include "tools/update_service_simulator/PackageRoutes.h"
+
+#include <json-c/json.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace orv::sim {
+namespace {
+
+bool readFile(const std::string& path, std::string& contents) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    contents = out.str();
+    return !in.bad();
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+json_object* jsonText(const std::string& text) {
+    return json_object_new_string_len(text.data(), int(text.size()));
+}
+
+}  // namespace
+
+UpdateServiceSimulator::UpdateServiceSimulator(SimulatorOptions options)
+    : options_(std::move(options)) {}
+
+UpdateServiceSimulator::~UpdateServiceSimulator() {
+    stop();
+    if (!createdLink_.empty()) {
+        ::unlink(createdLink_.c_str());
+    }
+    if (!createdDir_.empty()) {
+        ::rmdir(createdDir_.c_str());
+    }
+}
+
+bool UpdateServiceSimulator::start(std::string& error) {
+    port_ = options_.port == 0
+                ? server_.bind_to_any_port("127.0.0.1")
+                : (server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
+    if (port_ <= 0) {
+        error = "cannot bind 127.0.0.1:" + std::to_string(options_.port);
+        return false;
+    }
+    if (!preparePackage(error) || !prepareReply(error)) {
+        return false;
+    }
+    server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        answerCheck(request, response);
+    });
+    if (!servedDir_.empty()) {
+        addPackageRoutes(server_, servedDir_);
+    }
+    return true;
+}
+
+bool UpdateServiceSimulator::preparePackage(std::string& error) {
+    servedDir_ = options_.packageDir;
+    if (options_.package.empty()) {
+        return true;
+    }
+    const std::filesystem::path package = std::filesystem::absolute(options_.package);
+    if (servedDir_.empty()) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orv-update-service-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            error = "cannot create a package directory";
+            return false;
+        }
+        servedDir_ = createdDir_ = pattern;
+    }
+    const std::string link = (std::filesystem::path(servedDir_) / package.filename()).string();
+    if (!sameFile(link, package.string())) {
+        if (::symlink(package.c_str(), link.c_str()) != 0) {
+            error = "cannot place " + package.string() + " in " + servedDir_;
+            return false;
+        }
+        createdLink_ = link;
+    }
+    return true;
+}
+
+bool UpdateServiceSimulator::prepareReply(std::string& error) {
+    if (!options_.checkBodyFile.empty()) {
+        replyContentType_ = "text/plain";
+        if (!readFile(options_.checkBodyFile, replyBody_)) {
+            error = "cannot read " + options_.checkBodyFile;
+            return false;
+        }
+        return true;
+    }
+    replyContentType_ = "application/json";
+    if (!options_.replyFile.empty()) {
+        if (!readFile(options_.replyFile, replyBody_)) {
+            error = "cannot read " + options_.replyFile;
+            return false;
+        }
+        return true;
+    }
+    CheckReplyBuilder reply;
+    if (!options_.package.empty()) {
+        const std::string name = std::filesystem::path(options_.package).filename().string();
+        const auto digest = FileDigest::sha256(options_.package);
+        if (!digest) {
+            error = "cannot read " + options_.package;
+            return false;
+        }
+        reply.flags(1)
+            .downloadUrl("http://127.0.0.1:" + std::to_string(port_) + "/packages/" + name)
+            .size(std::int64_t(digest->size))
+            .hash(digest->sha256)
+            .file(name);
+    }
+    const SimulatorOptions& o = options_;
+    if (o.errCode)
+        reply.errCode(*o.errCode);
+    if (o.flags)
+        reply.flags(*o.flags);
+    if (o.newVersion)
+        reply.newVersion(*o.newVersion);
+    if (o.downloadUrl)
+        reply.downloadUrl(*o.downloadUrl);
+    if (o.desp)
+        reply.desp(*o.desp);
+    if (o.size)
+        reply.size(*o.size);
+    if (o.hash)
+        reply.hash(*o.hash);
+    if (o.file)
+        reply.file(*o.file);
+    replyBody_ = reply.text();
+    return true;
+}
+
+bool UpdateServiceSimulator::run() {
+    return server_.listen_after_bind();
+}
+
+void UpdateServiceSimulator::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+    server_.stop();
+}
+
+void UpdateServiceSimulator::answerCheck(const httplib::Request& request,
+                                         httplib::Response& response) {
+    recordRequest(request);
+    if (options_.checkStallSeconds > 0) {
+        std::unique_lock lock(mutex_);
+        stopped_.wait_for(lock, std::chrono::duration<double>(options_.checkStallSeconds),
+                          [this] { return stopping_; });
+    }
+    if (!options_.redirect.empty()) {
+        response.set_redirect(options_.redirect, 302);
+        return;
+    }
+    response.status = options_.checkStatus;
+    response.set_content(replyBody_, replyContentType_.c_str());
+}
+
+void UpdateServiceSimulator::recordRequest(const httplib::Request& request) {
+    if (options_.record.empty()) {
+        return;
+    }
+    json_object* entry = json_object_new_object();
+    json_object_object_add(entry, "method", jsonText(request.method));
+    json_object_object_add(entry, "path", jsonText(request.path));
+    json_object* headers = json_object_new_array();
+    json_object* contentType = nullptr;
+    for (const auto& [name, value] : request.headers) {
+        if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+            name == "LOCAL_PORT") {
+            continue;
+        }
+        json_object* pair = json_object_new_array();
+        json_object_array_add(pair, jsonText(name));
+        json_object_array_add(pair, jsonText(value));
+        json_object_array_add(headers, pair);
+        if (contentType == nullptr && strcasecmp(name.c_str(), "Content-Type") == 0) {
+            contentType = jsonText(value);
+        }
+    }
+    json_object_object_add(entry, "headers", headers);
+    json_object_object_add(entry, "content_type", contentType);
+    json_object_object_add(entry, "body", jsonText(request.body));
+    const std::string line = json_object_to_json_string_ext(
+        entry, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE);
+    json_object_put(entry);
+
+    std::lock_guard lock(mutex_);
+    std::ofstream out(options_.record, std::ios::binary | std::ios::app);
+    out << line << '\n';
+}
+
+}  // namespace orv::sim

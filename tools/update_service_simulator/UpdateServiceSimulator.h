@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tools/update_service_simulator/SimulatorOptions.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+namespace orv::sim {
+
+// A loopback HTTP stand-in for the update service: answers the version check (POST to any path)
+// and serves package files under /packages/.
+class UpdateServiceSimulator {
+  public:
+    explicit UpdateServiceSimulator(SimulatorOptions options);
+    ~UpdateServiceSimulator();
+    UpdateServiceSimulator(const UpdateServiceSimulator&) = delete;
+    UpdateServiceSimulator& operator=(const UpdateServiceSimulator&) = delete;
+
+    // Binds 127.0.0.1 and prepares the routes. False with `error` set on failure.
+    bool start(std::string& error);
+    int port() const { return port_; }
+    // Serves until stop(). Returns false when serving failed.
+    bool run();
+    // Safe from any thread; wakes stalled check replies.
+    void stop();
+
+  private:
+    bool preparePackage(std::string& error);
+    bool prepareReply(std::string& error);
+    void answerCheck(const httplib::Request& request, httplib::Response& response);
+    void recordRequest(const httplib::Request& request);
+
+    SimulatorOptions options_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::string replyBody_;
+    std::string replyContentType_;
+    std::string servedDir_;
+    std::string createdLink_;
+    std::string createdDir_;
+
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+};
+
+}  // namespace orv::sim
