@@ -1,0 +1,32 @@
+#pragma once
+
+#include "plugin/Export.h"
+#include "plugin/Npapi.h"
+
+namespace orv {
+
+// The scriptable object: the browser's object header followed by the instance it was made for
+// (null once the browser has invalidated it).
+struct LoginCheckObject {
+    NPObject header;
+    NPP npp;
+
+    // Whether the page that holds the object may read the messaging client's values. Asked afresh
+    // on every call.
+    static bool originIsAllowed(const LoginCheckObject* object);
+};
+
+}  // namespace orv
+
+extern "C" {
+ORV_EXPORT extern NPClass scriptingClass;
+
+ORV_EXPORT NPObject* NPP_Allocate(NPP npp, NPClass* aClass);
+ORV_EXPORT void NPP_Deallocate(NPObject* npobj);
+ORV_EXPORT void NPP_Invalidate(NPObject* npobj);
+ORV_EXPORT bool NPP_HasMethod(NPObject* npobj, NPIdentifier name);
+ORV_EXPORT bool NPP_Invoke(NPObject* npobj, NPIdentifier name, const NPVariant* args,
+                           uint32_t argCount, NPVariant* result);
+ORV_EXPORT bool NPP_HasProperty(NPObject* npobj, NPIdentifier name);
+ORV_EXPORT bool NPP_GetProperty(NPObject* npobj, NPIdentifier name, NPVariant* result);
+}

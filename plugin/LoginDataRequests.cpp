@@ -1,0 +1,60 @@
+#include "plugin/LoginDataRequests.h"
+
+#include <optional>
+#include <string>
+
+#include "plugin/MessagePortClient.h"
+#include "plugin/MessagePortPath.h"
+#include "plugin/ReplyDecoder.h"
+
+namespace {
+
+enum : int32_t {
+    kPvaCount = 102,
+    kOrvNumber = 103,
+    kFaceIndex = 105,
+    kNickName = 106,
+    kGender = 107,
+    kGtKey = 108,
+    kWebSt = 109,
+};
+
+std::optional<std::string> ask(int32_t messageId) {
+    return orv::MessagePortClient(orv::MessagePortPath::current()).request(messageId);
+}
+
+char* askText(int32_t messageId) {
+    const auto reply = ask(messageId);
+    return reply ? orv::ReplyDecoder::decodeText(*reply) : nullptr;
+}
+
+int32_t askInteger(int32_t messageId) {
+    const auto reply = ask(messageId);
+    return reply ? orv::ReplyDecoder::decodeInteger(*reply) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+int32_t GetPVACount() {
+    return askInteger(kPvaCount);
+}
+char* GetOrvNumber() {
+    return askText(kOrvNumber);
+}
+int32_t GetFaceIndex() {
+    return askInteger(kFaceIndex);
+}
+char* GetNickName() {
+    return askText(kNickName);
+}
+int32_t GetGender() {
+    return askInteger(kGender);
+}
+char* GetGtKey() {
+    return askText(kGtKey);
+}
+char* GetWebSt() {
+    return askText(kWebSt);
+}
+}

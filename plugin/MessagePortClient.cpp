@@ -1,0 +1,183 @@
+#include "plugin/MessagePortClient.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "plugin/MessageFrame.h"
+
+namespace orv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SocketHandle {
+  public:
+    explicit SocketHandle(int fd) : fd_(fd) {}
+    ~SocketHandle() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    SocketHandle(const SocketHandle&) = delete;
+    SocketHandle& operator=(const SocketHandle&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Blocking connect bounded by the send time-out: a Unix socket whose listener's backlog is
+// full waits for room up to SO_SNDTIMEO and then fails.
+bool connectBefore(int fd, const sockaddr_un& address, Clock::time_point deadline) {
+    for (;;) {
+        const int left = remainingMs(deadline);
+        if (left <= 0) {
+            return false;
+        }
+        timeval timeout{left / 1000, (left % 1000) * 1000};
+        if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0) {
+            return false;
+        }
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool peerIsSameUser(int fd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials) {
+        return false;
+    }
+    return credentials.uid == geteuid();
+}
+
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const int left = remainingMs(deadline);
+        if (left <= 0) {
+            return false;
+        }
+        pollfd entry{fd, events, 0};
+        const int ready = poll(&entry, 1, left);
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool sendAll(int fd, const uint8_t* data, size_t size, Clock::time_point deadline) {
+    while (size > 0) {
+        const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            data += sent;
+            size -= static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+            waitFor(fd, POLLOUT, deadline)) {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// Reads exactly size bytes; false on end of stream, error or time-out.
+bool receiveAll(int fd, uint8_t* data, size_t size, Clock::time_point deadline) {
+    while (size > 0) {
+        const ssize_t got = recv(fd, data, size, MSG_DONTWAIT);
+        if (got > 0) {
+            data += got;
+            size -= static_cast<size_t>(got);
+            continue;
+        }
+        if (got == 0) {
+            return false;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd, POLLIN, deadline)) {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+MessagePortClient::MessagePortClient(std::string socketPath, std::chrono::milliseconds sendTimeout,
+                                     std::chrono::milliseconds receiveTimeout)
+    : socketPath_(std::move(socketPath)),
+      sendTimeout_(sendTimeout),
+      receiveTimeout_(receiveTimeout) {}
+
+std::optional<std::string> MessagePortClient::request(int32_t messageId) const {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath_.empty() || socketPath_.size() >= sizeof address.sun_path ||
+        socketPath_.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    std::memcpy(address.sun_path, socketPath_.data(), socketPath_.size());
+
+    const SocketHandle socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socketFd.get() < 0) {
+        return std::nullopt;
+    }
+    const int fd = socketFd.get();
+
+    const auto sendDeadline = Clock::now() + sendTimeout_;
+    if (!connectBefore(fd, address, sendDeadline) || !peerIsSameUser(fd)) {
+        return std::nullopt;
+    }
+    const auto frame = MessageFrame::encodeRequest(messageId);
+    if (!sendAll(fd, frame.data(), frame.size(), sendDeadline)) {
+        return std::nullopt;
+    }
+
+    const auto receiveDeadline = Clock::now() + receiveTimeout_;
+    std::array<uint8_t, 4> header{};
+    if (!receiveAll(fd, header.data(), header.size(), receiveDeadline)) {
+        return std::nullopt;
+    }
+    const uint32_t length = MessageFrame::decodeLength(header);
+    if (length > MessageFrame::kMaxReplyLength) {
+        return std::nullopt;
+    }
+    std::string reply(length, '\0');
+    if (!receiveAll(fd, reinterpret_cast<uint8_t*>(reply.data()), reply.size(), receiveDeadline)) {
+        return std::nullopt;
+    }
+    return reply;
+}
+
+}  // namespace orv

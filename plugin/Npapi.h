@@ -1,0 +1,252 @@
+// NPAPI types, constants and function tables, written from the published plug-in ABI.
+// Only what this plug-in and its test host use is declared; the layout of every record matches
+// the ABI so that a browser can hand its own tables over.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+using NPError = int16_t;
+using NPReason = int16_t;
+using NPBool = unsigned char;
+using NPUTF8 = char;
+using NPMIMEType = char*;
+using NPIdentifier = void*;
+
+struct NPP_t {
+    void* pdata;  // the plug-in's data for this instance
+    void* ndata;  // the browser's data for this instance
+};
+using NPP = NPP_t*;
+
+inline constexpr NPError NPERR_NO_ERROR = 0;
+inline constexpr NPError NPERR_GENERIC_ERROR = 1;
+inline constexpr NPError NPERR_INVALID_INSTANCE_ERROR = 2;
+inline constexpr NPError NPERR_INVALID_FUNCTABLE_ERROR = 3;
+inline constexpr NPError NPERR_OUT_OF_MEMORY_ERROR = 5;
+inline constexpr NPError NPERR_INCOMPATIBLE_VERSION_ERROR = 8;
+
+inline constexpr uint16_t NP_ASFILEONLY = 4;
+
+enum NPPVariable : int {
+    NPPVpluginScriptableNPObject = 15,
+    NPPVpluginDrawingModel = 1000,
+    NPPVpluginEventModel = 1001,
+};
+
+enum NPNVariable : int {
+    NPNVWindowNPObject = 15,
+    NPNVsupportsCoreGraphicsBool = 2001,
+    NPNVsupportsCocoaBool = 3001,
+};
+
+enum NPDrawingModel : int { NPDrawingModelCoreGraphics = 1 };
+enum NPEventModel : int { NPEventModelCocoa = 1 };
+
+struct NPRect {
+    uint16_t top;
+    uint16_t left;
+    uint16_t bottom;
+    uint16_t right;
+};
+
+enum NPWindowType : int { NPWindowTypeWindow = 1, NPWindowTypeDrawable = 2 };
+
+// The Unix layout, which carries the window-system info pointer before the type.
+struct NPWindow {
+    void* window;
+    int32_t x;
+    int32_t y;
+    uint32_t width;
+    uint32_t height;
+    NPRect clipRect;
+    void* ws_info;
+    NPWindowType type;
+};
+
+struct NPSavedData {
+    int32_t len;
+    void* buf;
+};
+
+struct NPStream {
+    void* pdata;
+    void* ndata;
+    const char* url;
+    uint32_t end;
+    uint32_t lastmodified;
+    void* notifyData;
+    const char* headers;
+};
+
+struct NPByteRange;
+struct NPPrint;
+
+struct NPString {
+    const NPUTF8* UTF8Characters;
+    uint32_t UTF8Length;
+};
+
+enum NPVariantType : int {
+    NPVariantType_Void = 0,
+    NPVariantType_Null = 1,
+    NPVariantType_Bool = 2,
+    NPVariantType_Int32 = 3,
+    NPVariantType_Double = 4,
+    NPVariantType_String = 5,
+    NPVariantType_Object = 6,
+};
+
+struct NPObject;
+
+struct NPVariant {
+    NPVariantType type;
+    union {
+        bool boolValue;
+        int32_t intValue;
+        double doubleValue;
+        NPString stringValue;
+        NPObject* objectValue;
+    } value;
+};
+
+struct NPClass;
+
+struct NPObject {
+    NPClass* _class;
+    uint32_t referenceCount;
+};
+
+inline constexpr uint32_t NP_CLASS_STRUCT_VERSION_CTOR = 3;
+
+using NPAllocateFunctionPtr = NPObject* (*)(NPP npp, NPClass* aClass);
+using NPDeallocateFunctionPtr = void (*)(NPObject* npobj);
+using NPInvalidateFunctionPtr = void (*)(NPObject* npobj);
+using NPHasMethodFunctionPtr = bool (*)(NPObject* npobj, NPIdentifier name);
+using NPInvokeFunctionPtr = bool (*)(NPObject* npobj, NPIdentifier name, const NPVariant* args,
+                                     uint32_t argCount, NPVariant* result);
+using NPInvokeDefaultFunctionPtr = bool (*)(NPObject* npobj, const NPVariant* args,
+                                            uint32_t argCount, NPVariant* result);
+using NPHasPropertyFunctionPtr = bool (*)(NPObject* npobj, NPIdentifier name);
+using NPGetPropertyFunctionPtr = bool (*)(NPObject* npobj, NPIdentifier name, NPVariant* result);
+using NPSetPropertyFunctionPtr = bool (*)(NPObject* npobj, NPIdentifier name,
+                                          const NPVariant* value);
+using NPRemovePropertyFunctionPtr = bool (*)(NPObject* npobj, NPIdentifier name);
+using NPEnumerationFunctionPtr = bool (*)(NPObject* npobj, NPIdentifier** value, uint32_t* count);
+using NPConstructFunctionPtr = bool (*)(NPObject* npobj, const NPVariant* args, uint32_t argCount,
+                                        NPVariant* result);
+
+struct NPClass {
+    uint32_t structVersion;
+    NPAllocateFunctionPtr allocate;
+    NPDeallocateFunctionPtr deallocate;
+    NPInvalidateFunctionPtr invalidate;
+    NPHasMethodFunctionPtr hasMethod;
+    NPInvokeFunctionPtr invoke;
+    NPInvokeDefaultFunctionPtr invokeDefault;
+    NPHasPropertyFunctionPtr hasProperty;
+    NPGetPropertyFunctionPtr getProperty;
+    NPSetPropertyFunctionPtr setProperty;
+    NPRemovePropertyFunctionPtr removeProperty;
+    NPEnumerationFunctionPtr enumerate;
+    NPConstructFunctionPtr construct;
+};
+
+// The plug-in's side, filled by NP_GetEntryPoints.
+using NPP_NewProcPtr = NPError (*)(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc,
+                                   char* argn[], char* argv[], NPSavedData* saved);
+using NPP_DestroyProcPtr = NPError (*)(NPP instance, NPSavedData** save);
+using NPP_SetWindowProcPtr = NPError (*)(NPP instance, NPWindow* window);
+using NPP_NewStreamProcPtr = NPError (*)(NPP instance, NPMIMEType type, NPStream* stream,
+                                         NPBool seekable, uint16_t* stype);
+using NPP_DestroyStreamProcPtr = NPError (*)(NPP instance, NPStream* stream, NPReason reason);
+using NPP_StreamAsFileProcPtr = void (*)(NPP instance, NPStream* stream, const char* fname);
+using NPP_WriteReadyProcPtr = int32_t (*)(NPP instance, NPStream* stream);
+using NPP_WriteProcPtr = int32_t (*)(NPP instance, NPStream* stream, int32_t offset, int32_t len,
+                                     void* buffer);
+using NPP_PrintProcPtr = void (*)(NPP instance, NPPrint* platformPrint);
+using NPP_HandleEventProcPtr = int16_t (*)(NPP instance, void* event);
+using NPP_URLNotifyProcPtr = void (*)(NPP instance, const char* url, NPReason reason,
+                                      void* notifyData);
+using NPP_GetValueProcPtr = NPError (*)(NPP instance, NPPVariable variable, void* ret_value);
+using NPP_SetValueProcPtr = NPError (*)(NPP instance, NPNVariable variable, void* value);
+
+struct NPPluginFuncs {
+    uint16_t size;
+    uint16_t version;
+    NPP_NewProcPtr newp;
+    NPP_DestroyProcPtr destroy;
+    NPP_SetWindowProcPtr setwindow;
+    NPP_NewStreamProcPtr newstream;
+    NPP_DestroyStreamProcPtr destroystream;
+    NPP_StreamAsFileProcPtr asfile;
+    NPP_WriteReadyProcPtr writeready;
+    NPP_WriteProcPtr write;
+    NPP_PrintProcPtr print;
+    NPP_HandleEventProcPtr event;
+    NPP_URLNotifyProcPtr urlnotify;
+    void* javaClass;
+    NPP_GetValueProcPtr getvalue;
+    NPP_SetValueProcPtr setvalue;
+    // Later additions, not filled by this plug-in.
+    void* gotfocus;
+    void* lostfocus;
+    void* urlredirectnotify;
+    void* clearsitedata;
+    void* getsiteswithdata;
+    void* didComposite;
+};
+
+// The browser's side, handed over by NP_Initialize.
+struct NPNetscapeFuncs {
+    uint16_t size;
+    uint16_t version;
+    NPError (*geturl)(NPP instance, const char* url, const char* window);
+    NPError (*posturl)(NPP instance, const char* url, const char* window, uint32_t len,
+                       const char* buf, NPBool file);
+    NPError (*requestread)(NPStream* stream, NPByteRange* rangeList);
+    NPError (*newstream)(NPP instance, NPMIMEType type, const char* window, NPStream** stream);
+    int32_t (*write)(NPP instance, NPStream* stream, int32_t len, void* buffer);
+    NPError (*destroystream)(NPP instance, NPStream* stream, NPReason reason);
+    void (*status)(NPP instance, const char* message);
+    const char* (*uagent)(NPP instance);
+    void* (*memalloc)(uint32_t size);
+    void (*memfree)(void* ptr);
+    uint32_t (*memflush)(uint32_t size);
+    void (*reloadplugins)(NPBool reloadPages);
+    void* (*getJavaEnv)();
+    void* (*getJavaPeer)(NPP instance);
+    NPError (*geturlnotify)(NPP instance, const char* url, const char* target, void* notifyData);
+    NPError (*posturlnotify)(NPP instance, const char* url, const char* target, uint32_t len,
+                             const char* buf, NPBool file, void* notifyData);
+    NPError (*getvalue)(NPP instance, NPNVariable variable, void* ret_value);
+    NPError (*setvalue)(NPP instance, NPPVariable variable, void* value);
+    void (*invalidaterect)(NPP instance, NPRect* invalidRect);
+    void (*invalidateregion)(NPP instance, void* invalidRegion);
+    void (*forceredraw)(NPP instance);
+    NPIdentifier (*getstringidentifier)(const NPUTF8* name);
+    void (*getstringidentifiers)(const NPUTF8** names, int32_t nameCount,
+                                 NPIdentifier* identifiers);
+    NPIdentifier (*getintidentifier)(int32_t intid);
+    bool (*identifierisstring)(NPIdentifier identifier);
+    NPUTF8* (*utf8fromidentifier)(NPIdentifier identifier);
+    int32_t (*intfromidentifier)(NPIdentifier identifier);
+    NPObject* (*createobject)(NPP npp, NPClass* aClass);
+    NPObject* (*retainobject)(NPObject* obj);
+    void (*releaseobject)(NPObject* obj);
+    bool (*invoke)(NPP npp, NPObject* obj, NPIdentifier methodName, const NPVariant* args,
+                   uint32_t argCount, NPVariant* result);
+    bool (*invokeDefault)(NPP npp, NPObject* obj, const NPVariant* args, uint32_t argCount,
+                          NPVariant* result);
+    bool (*evaluate)(NPP npp, NPObject* obj, NPString* script, NPVariant* result);
+    bool (*getproperty)(NPP npp, NPObject* obj, NPIdentifier propertyName, NPVariant* result);
+    bool (*setproperty)(NPP npp, NPObject* obj, NPIdentifier propertyName, const NPVariant* value);
+    bool (*removeproperty)(NPP npp, NPObject* obj, NPIdentifier propertyName);
+    bool (*hasproperty)(NPP npp, NPObject* obj, NPIdentifier propertyName);
+    bool (*hasmethod)(NPP npp, NPObject* obj, NPIdentifier propertyName);
+    void (*releasevariantvalue)(NPVariant* variant);
+    void (*setexception)(NPObject* obj, const NPUTF8* message);
+};
+
+}  // extern "C"

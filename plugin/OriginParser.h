@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// Forms the origin of a page address: lower-case scheme and host joined by "://", then ":" and
+// the port when the address states one. User information is dropped. Anything that does not parse
+// strictly (no "://", a bad scheme, an empty or ill-formed host, a bad port) has no origin.
+class OriginParser {
+  public:
+    static std::optional<std::string> originOf(std::string_view href);
+};
+
+}  // namespace orv
