@@ -1,0 +1,303 @@
+#include "updater/services/OrvVersionUpdateOperation.h"
+
+#include "updater/services/PackageFileName.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+namespace orv {
+
+namespace {
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool isHttpAddress(const std::string& url) {
+    const std::string lower = lowerCase(url.substr(0, 8));
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+}  // namespace
+
+OrvVersionUpdateOperation::OrvVersionUpdateOperation(QObject* observer, std::string url,
+                                                     double idleTimeoutSeconds,
+                                                     std::string downloadFolder)
+    : sourceFileDownloadURL(std::move(url)),
+      observer(observer),
+      idleTimeout_(idleTimeoutSeconds > 0 ? idleTimeoutSeconds : kDefaultIdleTimeout),
+      downloadFolder_(std::move(downloadFolder)) {}
+
+OrvVersionUpdateOperation::~OrvVersionUpdateOperation() = default;
+
+int OrvVersionUpdateOperation::percentage(std::int64_t received, std::int64_t length) {
+    if (length <= 0) {
+        return 0;
+    }
+    const float value = float(received) / float(length) * 100.0f;
+    // Far more bytes than announced would leave the int range; converting that is undefined.
+    if (value >= 2147483648.0f) {
+        return INT_MAX;
+    }
+    if (value <= -2147483648.0f) {
+        return INT_MIN;
+    }
+    return int(value);
+}
+
+std::string OrvVersionUpdateOperation::downloadFolder() const {
+    QString folder = downloadFolder_.empty()
+                         ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
+                         : QString::fromStdString(downloadFolder_);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        return {};
+    }
+    return folder.toStdString();
+}
+
+void OrvVersionUpdateOperation::main() {
+    if (sourceFileDownloadURL.empty() || !isHttpAddress(sourceFileDownloadURL)) {
+        didFailWithError();
+        return;
+    }
+    downloadFolder_ = downloadFolder();
+    initCurlOnce();
+    CURL* easy = downloadFolder_.empty() ? nullptr : curl_easy_init();
+    if (easy == nullptr) {
+        didFailWithError();
+        return;
+    }
+    const bool completed = runTransfer(easy);
+    curl_easy_cleanup(easy);
+    easy_ = nullptr;
+    if (isCancelled()) {
+        writer_.discard();
+        finish = true;
+        return;
+    }
+    if (completed && writer_.commit()) {
+        downloadDidFinish();
+    } else {
+        writer_.discard();
+        didFailWithError();
+    }
+}
+
+bool OrvVersionUpdateOperation::runTransfer(CURL* easy) {
+    easy_ = easy;
+    const long connectMs = long(std::min(idleTimeout_ * 1000.0, double(LONG_MAX / 2)));
+    curl_easy_setopt(easy, CURLOPT_URL, sourceFileDownloadURL.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(connectMs, 1L));
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OrvVersionUpdateOperation::headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OrvVersionUpdateOperation::writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr) {
+        return false;
+    }
+    curl_multi_add_handle(multi, easy);
+    {
+        std::lock_guard lock(wakeMutex_);
+        multi_ = multi;
+    }
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    bool timedOut = false;
+    lastActivity_ = std::chrono::steady_clock::now();
+    const auto idle = std::chrono::duration<double>(idleTimeout_);
+    while (!done && !isCancelled()) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0) {
+            done = true;
+            break;
+        }
+        const auto quiet = std::chrono::steady_clock::now() - lastActivity_;
+        if (quiet >= idle) {
+            timedOut = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idle - quiet);
+        const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, 1000));
+        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    }
+    {
+        std::lock_guard lock(wakeMutex_);
+        multi_ = nullptr;
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_multi_cleanup(multi);
+    return done && !timedOut && result == CURLE_OK && responded_ && !failed_;
+}
+
+void OrvVersionUpdateOperation::wake() {
+    std::lock_guard lock(wakeMutex_);
+    if (multi_ != nullptr) {
+        curl_multi_wakeup(multi_);
+    }
+}
+
+std::size_t OrvVersionUpdateOperation::headerCallback(char* data, std::size_t size,
+                                                      std::size_t count, void* self) {
+    auto* operation = static_cast<OrvVersionUpdateOperation*>(self);
+    const std::size_t length = size * count;
+    return operation->headerLine(std::string(data, length)) ? length : 0;
+}
+
+std::size_t OrvVersionUpdateOperation::writeCallback(char* data, std::size_t size,
+                                                     std::size_t count, void* self) {
+    auto* operation = static_cast<OrvVersionUpdateOperation*>(self);
+    const std::size_t length = size * count;
+    return operation->didReceiveDataOfLength(data, length) ? length : 0;
+}
+
+bool OrvVersionUpdateOperation::headerLine(const std::string& line) {
+    lastActivity_ = std::chrono::steady_clock::now();
+    if (isCancelled()) {
+        return false;
+    }
+    if (line.rfind("HTTP/", 0) == 0) {
+        headerDisposition_.clear();
+        headerLength_ = -1;
+        headerLocation_ = false;
+        return true;
+    }
+    if (line == "\r\n" || line == "\n") {
+        return headersEnded();
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) {
+        return true;
+    }
+    const std::string name = lowerCase(trimmed(line.substr(0, colon)));
+    const std::string value = trimmed(line.substr(colon + 1));
+    if (name == "content-disposition") {
+        headerDisposition_ = value;
+    } else if (name == "location") {
+        headerLocation_ = !value.empty();
+    } else if (name == "content-length") {
+        char* end = nullptr;
+        const long long parsed = std::strtoll(value.c_str(), &end, 10);
+        headerLength_ = (end != value.c_str() && *end == '\0' && parsed >= 0) ? parsed : -1;
+    } else if (name == "transfer-encoding" &&
+               lowerCase(value).find("chunked") != std::string::npos) {
+        headerLength_ = -1;
+    }
+    return true;
+}
+
+bool OrvVersionUpdateOperation::headersEnded() {
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200) {
+        return true;  // interim response; the real one follows
+    }
+    if (status >= 300 && status < 400 && headerLocation_) {
+        skippingBody_ = true;  // followed redirect: its body is not the package
+        return true;
+    }
+    skippingBody_ = false;
+    if (status >= 400) {
+        failed_ = true;
+        return false;
+    }
+    responded_ = true;
+    didReceiveResponse(headerLength_);
+    if (isCancelled()) {
+        return false;
+    }
+    lastActivity_ = std::chrono::steady_clock::now();
+    if (writer_.isOpen()) {
+        // A further response starts the body again.
+        failed_ = !writer_.restart();
+        return !failed_;
+    }
+    const char* effective = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
+    return decideDestinationWithSuggestedFilename(
+        PackageFileName::suggested(headerDisposition_, effective ? effective : ""));
+}
+
+void OrvVersionUpdateOperation::didReceiveResponse(std::int64_t expectedContentLength) {
+    recivedDataLength = 0;
+    contentDataLength = expectedContentLength;
+    report(observer, "refreshUpdate", Delivery::Wait,
+           percentage(recivedDataLength, contentDataLength));
+}
+
+bool OrvVersionUpdateOperation::decideDestinationWithSuggestedFilename(
+    const std::string& suggestedFilename) {
+    if (!writer_.open(downloadFolder_, PackageFileName::safe(suggestedFilename))) {
+        failed_ = true;
+        return false;
+    }
+    destinationFilename = writer_.destination();
+    return true;
+}
+
+bool OrvVersionUpdateOperation::didReceiveDataOfLength(const char* data, std::size_t length) {
+    if (skippingBody_) {
+        return true;
+    }
+    lastActivity_ = std::chrono::steady_clock::now();
+    if (isCancelled() || !writer_.isOpen() || !writer_.write(data, length)) {
+        failed_ = true;
+        return false;
+    }
+    recivedDataLength += std::int64_t(length);
+    report(observer, "refreshUpdate", Delivery::NoWait,
+           percentage(recivedDataLength, contentDataLength));
+    return true;
+}
+
+void OrvVersionUpdateOperation::didFailWithError() {
+    report(observer, "finishDownload", Delivery::Wait, false);
+    finish = true;
+}
+
+void OrvVersionUpdateOperation::downloadDidFinish() {
+    report(observer, "finishPackage", Delivery::Wait, QString::fromStdString(destinationFilename));
+    report(observer, "finishDownload", Delivery::Wait, true);
+    finish = true;
+}
+
+}  // namespace orv

@@ -1,0 +1,143 @@
+#include "updater/services/ReadPipeOperation.h"
+
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace orv {
+
+namespace {
+
+// Opens the FIFO at `path` for reading without blocking and without following a link. Removes
+// a stray regular file or symbolic link of this user. -1 when there is no usable FIFO.
+int openFifo(const std::string& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ::mkfifo(path.c_str(), 0666);  // an existing FIFO is reused
+        struct stat before {};
+        if (::lstat(path.c_str(), &before) != 0) {
+            return -1;
+        }
+        if (!S_ISFIFO(before.st_mode)) {
+            const bool stray = S_ISREG(before.st_mode) || S_ISLNK(before.st_mode);
+            if (stray && before.st_uid == ::geteuid() && ::unlink(path.c_str()) == 0) {
+                continue;  // make the FIFO now
+            }
+            return -1;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        struct stat after {};
+        if (::fstat(fd, &after) != 0 || !S_ISFIFO(after.st_mode) || after.st_ino != before.st_ino ||
+            after.st_dev != before.st_dev) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+ReadPipeOperation::ReadPipeOperation(QObject* observer, std::string path)
+    : observer(observer), path_(std::move(path)) {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+ReadPipeOperation::~ReadPipeOperation() {
+    struct stat status {};
+    if (::lstat(path_.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+        ::unlink(path_.c_str());
+    }
+    if (wakeFd_ >= 0) {
+        ::close(wakeFd_);
+    }
+}
+
+void ReadPipeOperation::wake() {
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void ReadPipeOperation::main() {
+    while (!isCancelled()) {
+        const PipeRead read = readPipe(path_, wakeFd_);
+        if (read.status == PipeRead::Status::Woken || isCancelled()) {
+            return;
+        }
+        if (read.status == PipeRead::Status::Unavailable) {
+            // Back off instead of spinning; cancelling ends the wait early.
+            pollfd wait{wakeFd_, POLLIN, 0};
+            ::poll(&wait, wakeFd_ >= 0 ? 1 : 0, kBackOffMs);
+            continue;
+        }
+        report(observer, "finishReadPipe", Delivery::Wait, read.message);
+    }
+}
+
+QString ReadPipeOperation::readPipe(const std::string& path) {
+    return readPipe(path, -1).message;
+}
+
+ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path, int wakeFd) {
+    PipeRead result;
+    char buffer[kBufferSize];
+    std::memset(buffer, 0, sizeof buffer);
+    const int fd = openFifo(path);
+    if (fd < 0) {
+        return result;
+    }
+    // A FIFO opened for reading with no writer yet reports nothing until a writer writes
+    // (POLLIN) or opens and closes (POLLHUP).
+    ssize_t n = -1;
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, -1);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (wakeFd >= 0 && (fds[1].revents & POLLIN) != 0) {
+            ::close(fd);
+            result.status = PipeRead::Status::Woken;
+            return result;
+        }
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                continue;
+            }
+            break;
+        }
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    result.status = PipeRead::Status::Message;
+    result.message = messageFromBytes(buffer, n > 0 ? std::size_t(n) : 0);
+    return result;
+}
+
+QString ReadPipeOperation::messageFromBytes(const char* bytes, std::size_t size) {
+    const std::size_t length = ::strnlen(bytes, size);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString message = decoder(QByteArrayView(bytes, qsizetype(length)));
+    if (decoder.hasError()) {
+        return {};
+    }
+    return message;
+}
+
+}  // namespace orv

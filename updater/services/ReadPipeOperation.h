@@ -1,0 +1,56 @@
+#pragma once
+
+#include "updater/services/Operation.h"
+
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+namespace orv {
+
+// Listens on a named pipe for signals from the browser and reports each one to its observer as
+// finishReadPipe(QString message), waiting until it is handled; the message is a null QString
+// when its bytes are not UTF-8. One open-write-close by a writer is one signal.
+//
+// Only a FIFO is ever read. A regular file or symbolic link of this user found at the path is
+// removed; anything else there (a directory, another user's file) makes the listener back off
+// and try again later. Cancelling wakes it from its wait and main() returns.
+class ReadPipeOperation : public Operation {
+  public:
+    static constexpr const char* kDefaultPath = "/tmp/orvbrowser_update_pipe";
+    static constexpr std::size_t kBufferSize = 1024;
+    // Wait before trying again when the path cannot be used.
+    static constexpr int kBackOffMs = 1000;
+
+    struct PipeRead {
+        enum class Status { Message, Unavailable, Woken };
+        Status status = Status::Unavailable;
+        QString message;
+    };
+
+    explicit ReadPipeOperation(QObject* observer, std::string path = kDefaultPath);
+    ~ReadPipeOperation() override;  // removes the FIFO at the path
+
+    void main() override;
+
+    // Creates the FIFO, waits for one writer, reads once (at most 1024 bytes, up to the first
+    // NUL), removes the path and returns the message. A null QString when the bytes are not
+    // UTF-8 or the path is unusable.
+    static QString readPipe(const std::string& path = kDefaultPath);
+    // The same, also returning early (Woken) once `wakeFd` becomes readable.
+    static PipeRead readPipe(const std::string& path, int wakeFd);
+
+    // The message a read of `bytes` gives: up to the first NUL, decoded as UTF-8.
+    static QString messageFromBytes(const char* bytes, std::size_t size);
+
+  protected:
+    void wake() override;
+
+  private:
+    QObject* observer = nullptr;
+    std::string path_;
+    int wakeFd_ = -1;
+};
+
+}  // namespace orv
