@@ -1,0 +1,292 @@
+#include "updater/views/StateView.h"
+
+#include "updater/resources/ImageStore.h"
+#include "updater/views/CustomizedLinkButton.h"
+#include "updater/views/DetailLink.h"
+#include "updater/views/ImageView.h"
+#include "updater/views/NinePartImage.h"
+#include "updater/views/ProgressIndicator.h"
+#include "updater/views/TextField.h"
+#include "updater/views/ViewStyle.h"
+
+#include <QDesktopServices>
+#include <QPainter>
+#include <QUrl>
+
+namespace orv {
+
+namespace {
+
+const char* const kPanelPieceNames[9] = {
+    "view_background_left_top.png",      "view_background_center_top.png",
+    "view_background_right_top.png",     "view_background_left_center.png",
+    "view_background_center_center.png", "view_background_right_center.png",
+    "view_background_left_bottom.png",   "view_background_center_bottom.png",
+    "view_background_right_bottom.png",
+};
+
+}  // namespace
+
+StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidget* parent)
+    : QWidget(parent), urlOpener_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    setObjectName(QStringLiteral("stateView"));
+    setGeometry(frame);
+
+    // Created back to front; the link button comes last and stands in front.
+    imageLogo_ =
+        makeImageView("imageLogo", QRect(25, 15, 60, 54), QStringLiteral("product_logo.png"));
+    appDescription_ = makeTextField("appDescription", QRect(125, 30, 273, 40));
+    appLocalVersion_ = makeTextField("appLocalVersion", QRect(125, 60, 273, 20));
+    appLatestVersion_ = makeTextField("appLatestVersion", QRect(125, 112, 200, 20));
+
+    progressIndicator_ = new ProgressIndicator(this);
+    progressIndicator_->setObjectName(QStringLiteral("progressIndicator"));
+    progressIndicator_->setGeometry(127, 135, 230, 12);
+    progressIndicator_->setIndeterminate(false);
+    progressIndicator_->setBezeled(false);
+    progressIndicator_->setControlSize(ProgressIndicator::ControlSize::Mini);
+    progressIndicator_->sizeToFit();
+    progressIndicator_->setMinValue(0.0);
+    progressIndicator_->setMaxValue(100.0);
+    progressIndicator_->setDoubleValue(0.0);
+
+    updateDescription_ = makeTextField("updateDescription", QRect(125, 112, 273, 20));
+    imageWarnning_ =
+        makeImageView("imageWarnning", QRect(125, 112, 16, 15), QStringLiteral("warnning.png"));
+    downloadDescription_ = makeTextField("downloadDescription", QRect(125, 112, 273, 20));
+    downloadProgress_ = makeTextField("downloadProgress", QRect(125, 156, 273, 20));
+
+    caculateAttributedString(currentLanguageDescription(QStringLiteral("IDS_APP_DESCRIPTION"), {}),
+                             DescriptionStyle);
+    caculateAttributedString(
+        currentLanguageDescription(QStringLiteral("IDS_DOWNLOADING_DESCRIPTION"), {}),
+        DownloadingStyle);
+
+    showBeforeCheckView();
+    updateDescription_->sizeToFit();
+
+    const QRect u = updateDescription_->geometry();
+    linkButton = new CustomizedLinkButton(this);
+    linkButton->setObjectName(QStringLiteral("linkButton"));
+    linkButton->setAttributedTitle(
+        {currentLanguageDescription(QStringLiteral("IDS_VERSION_DETAIL_TITLE"), {}),
+         ViewStyle::arialFont(11), colorFromRGBA(ViewStyle::kLinkColor), true});
+    linkButton->setGeometry(u.x() + u.width(), u.y() - 1, 100, u.height() + 1);
+    linkButton->sizeToFit();
+    linkButton->setChecked(false);
+    connect(linkButton, &QAbstractButton::clicked, this, [this] { linkButtonClicked(); });
+    linkButton->raise();
+
+    versionInfolink_.clear();
+    warnningColor_ = false;
+}
+
+StateView::~StateView() = default;
+
+TextField* StateView::makeTextField(const char* name, const QRect& frame) {
+    auto* field = new TextField(this);
+    field->setObjectName(QLatin1String(name));
+    field->setGeometry(frame);
+    return field;
+}
+
+ImageView* StateView::makeImageView(const char* name, const QRect& frame, const QString& image) {
+    auto* view = new ImageView(this);
+    view->setObjectName(QLatin1String(name));
+    view->setGeometry(frame);
+    view->setImageName(image);
+    return view;
+}
+
+QString StateView::currentLanguageDescription(const QString& key, const QString& /*defaults*/) {
+    const QByteArray id = key.toUtf8();
+    return qtTrId(id.constData());
+}
+
+void StateView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    NinePartImage::Pieces pieces;
+    for (int i = 0; i < 9; ++i) {
+        pieces[static_cast<size_t>(i)] =
+            ImageStore::imageNamed(QLatin1String(kPanelPieceNames[i]), ratio);
+    }
+    NinePartImage::draw(painter, kPanelRect, pieces);
+}
+
+void StateView::moveStateLineX(int x) {
+    updateDescription_->move(x, updateDescription_->y());
+}
+
+void StateView::changeStateView(int state) {
+    warnningColor_ = false;
+    switch (state) {
+        case 0:
+            showBeforeCheckView();
+            break;
+        case 1:
+            showStartCheckView();
+            break;
+        case 2:
+            warnningColor_ = true;
+            showCheckFailedView();
+            break;
+        case 3:
+            showCheckUpdateView();
+            break;
+        case 4:
+            showCheckNoNeedUpdateView();
+            break;
+        case 5:
+            showStartDownloadView();
+            break;
+        case 6:
+            warnningColor_ = true;
+            showDownloadFailedView();
+            break;
+        case 7:
+            warnningColor_ = true;
+            showDownloadSuccessView(true);
+            break;
+        case 8:
+            showDownloadSuccessView(false);
+            break;
+        default:
+            break;
+    }
+}
+
+void StateView::showBeforeCheckView() {
+    progressIndicator_->hide();
+    appLatestVersion_->hide();
+    downloadDescription_->hide();
+    downloadProgress_->hide();
+    if (linkButton != nullptr) {
+        linkButton->hide();
+    }
+    updateDescription_->hide();
+    imageWarnning_->hide();
+    appLocalVersion_->show();
+}
+
+void StateView::showStartCheckView() {
+    progressIndicator_->startAnimation();
+}
+
+void StateView::showCheckFailedView() {
+    progressIndicator_->hide();
+    updateDescription_->show();
+    caculateAttributedString(QStringLiteral("check error"), StateStyle);
+}
+
+void StateView::showCheckUpdateView() {
+    progressIndicator_->hide();
+    appLatestVersion_->show();
+    updateDescription_->show();
+    linkButton->show();
+}
+
+void StateView::showCheckNoNeedUpdateView() {
+    updateDescription_->show();
+}
+
+void StateView::showStartDownloadView() {
+    updateDescription_->hide();
+    progressIndicator_->show();
+    downloadDescription_->show();
+    downloadProgress_->show();
+}
+
+void StateView::showDownloadFailedView() {
+    linkButton->hide();
+    downloadDescription_->hide();
+    downloadProgress_->hide();
+    updateDescription_->show();
+    caculateAttributedString(QStringLiteral("download error"), StateStyle);
+}
+
+void StateView::showDownloadSuccessView(bool /*appRunning*/) {
+    downloadDescription_->hide();
+    downloadProgress_->hide();
+    updateDescription_->show();
+    caculateAttributedString(QStringLiteral("download success"), StateStyle);
+}
+
+void StateView::caculateAttributedString(const QString& text, int type) {
+    StyledText styled{text, std::nullopt, std::nullopt, false};
+    TextField* field = nullptr;
+    switch (type) {
+        case DescriptionStyle:
+            styled.font = ViewStyle::boldSystemFont(14);
+            styled.color = colorFromRGBA(ViewStyle::kDescriptionColor);
+            field = appDescription_;
+            break;
+        case LocalVersionStyle:
+            styled.font = ViewStyle::userFont(12);
+            styled.color = colorFromRGBA(ViewStyle::kGreyColor);
+            field = appLocalVersion_;
+            break;
+        case DownloadingStyle:
+            styled.font = ViewStyle::userFont(12);
+            field = downloadDescription_;
+            break;
+        case DownloadProgressStyle:
+            styled.font = ViewStyle::userFont(11);
+            styled.color = colorFromRGBA(ViewStyle::kGreyColor);
+            field = downloadProgress_;
+            break;
+        case StateStyle:
+            imageWarnning_->setVisible(warnningColor_);
+            styled.font = ViewStyle::boldSystemFont(12);
+            moveStateLineX(warnningColor_ ? kWarnedStateLineX : kStateLineX);
+            styled.color =
+                colorFromRGBA(warnningColor_ ? ViewStyle::kWarningColor : ViewStyle::kBlackColor);
+            field = updateDescription_;
+            break;
+        default:
+            return;
+    }
+    field->setAttributedStringValue(styled);
+}
+
+void StateView::setWarnningColor(bool warning) {
+    warnningColor_ = warning;
+    imageWarnning_->setVisible(warning);
+    moveStateLineX(warning ? kWarnedStateLineX : kStateLineX);
+}
+
+void StateView::changeProgress(int percent) {
+    progressIndicator_->setDoubleValue(static_cast<double>(percent));
+}
+
+void StateView::changeLocalVersion(const QString& version) {
+    if (version.isNull()) {
+        return;
+    }
+    const QString text =
+        currentLanguageDescription(QStringLiteral("IDS_APP_LOCAL_VERSION_PREFIX"), {}) + version +
+        currentLanguageDescription(QStringLiteral("IDS_APP_LOCAL_VERSION_SUFFIX"), {});
+    caculateAttributedString(text, LocalVersionStyle);
+}
+
+void StateView::changeStateDescription(const QString& description) {
+    updateDescription_->setAttributedStringValue(
+        {description, ViewStyle::userFont(12),
+         colorFromRGBA(warnningColor_ ? ViewStyle::kWarningColor : ViewStyle::kGreyColor), false});
+    updateDescription_->sizeToFit();
+    const QRect line = updateDescription_->geometry();
+    linkButton->move(line.x() + line.width() + kLinkGap, linkButton->y());
+}
+
+void StateView::changeProgressDescription(const QString& description) {
+    caculateAttributedString(description, DownloadProgressStyle);
+}
+
+void StateView::linkButtonClicked() {
+    const std::optional<QUrl> url = DetailLink::openableUrl(versionInfolink_);
+    if (url && urlOpener_) {
+        urlOpener_(*url);
+    }
+}
+
+}  // namespace orv

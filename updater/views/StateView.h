@@ -1,0 +1,121 @@
+#pragma once
+
+#include "updater/views/StyledText.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QUrl;
+
+namespace orv {
+
+class CustomizedLinkButton;
+class ImageView;
+class ProgressIndicator;
+class TextField;
+
+// The update window's main view (470 x 292, origin top left). It shows the logo, the product
+// description, the installed version, one state line with an optional warning icon before
+// it, the release-notes link and, during a download, a progress bar with two texts. The
+// controller tells it the state and the texts; the view decides what is visible where.
+class StateView : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Text styles of caculateAttributedString().
+    enum TextStyle {
+        DescriptionStyle = 0,
+        LocalVersionStyle = 1,
+        DownloadingStyle = 3,
+        DownloadProgressStyle = 4,
+        StateStyle = 5,
+    };
+
+    // Where the background panel is drawn, whatever the view's size.
+    static constexpr QRect kPanelRect{105, 15, 345, 210};
+    static constexpr int kStateLineX = 125;
+    static constexpr int kWarnedStateLineX = 149;
+    static constexpr int kLinkGap = 5;
+
+    // The version is not shown here; changeLocalVersion() fills the version line.
+    StateView(const QRect& frame, const QString& localVersion, QWidget* parent = nullptr);
+    ~StateView() override;
+
+    // Presentation of an update state 0 to 8; other values only clear the warning flag.
+    void changeStateView(int state);
+    // Stores the warning flag, shows or hides the warning icon and moves the state line.
+    void setWarnningColor(bool warning);
+    bool warnningColor() const { return warnningColor_; }
+    // Sets the progress bar to `percent` as it stands (no clamping).
+    void changeProgress(int percent);
+
+    // Version line: prefix, version and suffix run together. A null string changes nothing.
+    void changeLocalVersion(const QString& version);
+    // State line in its own look (grey, or red with the warning flag); sized to fit, and the
+    // link moved to 5 after its end.
+    void changeStateDescription(const QString& description);
+    void changeProgressDescription(const QString& description);
+    void setVersionInfolink(const QString& link) { versionInfolink_ = link; }
+    const QString& versionInfolink() const { return versionInfolink_; }
+    // Opens the link address when it is an http or https address; ignores anything else.
+    void linkButtonClicked();
+
+    // Writes `text` in a text style into that style's field; other types change nothing.
+    void caculateAttributedString(const QString& text, int type);
+
+    void showBeforeCheckView();
+    void showStartCheckView();
+    void showCheckFailedView();
+    void showCheckUpdateView();
+    void showCheckNoNeedUpdateView();
+    void showStartDownloadView();
+    void showDownloadFailedView();
+    void showDownloadSuccessView(bool appRunning);
+
+    // Localised text of `key`; the key itself when the string table lacks it. `defaults`
+    // is not consulted.
+    static QString currentLanguageDescription(const QString& key, const QString& defaults);
+
+    // Replaces how addresses are opened (default: the desktop's handler).
+    using UrlOpener = std::function<void(const QUrl&)>;
+    void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+
+    ImageView* imageLogo() const { return imageLogo_; }
+    ImageView* imageWarnning() const { return imageWarnning_; }
+    TextField* appDescription() const { return appDescription_; }
+    TextField* appLocalVersion() const { return appLocalVersion_; }
+    TextField* appLatestVersion() const { return appLatestVersion_; }
+    ProgressIndicator* progressIndicator() const { return progressIndicator_; }
+    TextField* updateDescription() const { return updateDescription_; }
+    TextField* downloadDescription() const { return downloadDescription_; }
+    TextField* downloadProgress() const { return downloadProgress_; }
+    CustomizedLinkButton* detailLinkButton() const { return linkButton; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    TextField* makeTextField(const char* name, const QRect& frame);
+    ImageView* makeImageView(const char* name, const QRect& frame, const QString& image);
+    void moveStateLineX(int x);
+
+    ImageView* imageLogo_ = nullptr;
+    ImageView* imageWarnning_ = nullptr;
+    TextField* appDescription_ = nullptr;
+    TextField* appLocalVersion_ = nullptr;
+    TextField* appLatestVersion_ = nullptr;
+    ProgressIndicator* progressIndicator_ = nullptr;
+    TextField* updateDescription_ = nullptr;
+    TextField* downloadDescription_ = nullptr;
+    TextField* downloadProgress_ = nullptr;
+    CustomizedLinkButton* linkButton = nullptr;
+    bool warnningColor_ = false;
+    QString versionInfolink_;
+
+    UrlOpener urlOpener_;
+};
+
+}  // namespace orv

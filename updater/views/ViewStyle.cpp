@@ -1,0 +1,45 @@
+#include "updater/views/ViewStyle.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+namespace orv {
+
+QColor colorFromRGBA(quint32 rgba) {
+    const double red = static_cast<double>(rgba >> 24) / 255.0;
+    const double green = static_cast<double>((rgba >> 16) & 0xFFu) / 255.0;
+    const double blue = static_cast<double>((rgba >> 8) & 0xFFu) / 255.0;
+    const double alpha = static_cast<double>(rgba & 0xFFu) / 255.0;
+    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green),
+                            static_cast<float>(blue), static_cast<float>(alpha));
+}
+
+QFont ViewStyle::boldSystemFont(int size) {
+    QFont font = QGuiApplication::font();
+    font.setBold(true);
+    font.setPixelSize(size);
+    return font;
+}
+
+QFont ViewStyle::userFont(int size) {
+    QFont font;
+    font.setPixelSize(size);
+    return font;
+}
+
+QFont ViewStyle::arialFont(int size) {
+    static const QString family = [] {
+        const QString arial = QStringLiteral("Arial");
+        const QString liberation = QStringLiteral("Liberation Sans");
+        if (QFontDatabase::hasFamily(arial) || !QFontDatabase::hasFamily(liberation)) {
+            return arial;
+        }
+        return liberation;
+    }();
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(size);
+    return font;
+}
+
+}  // namespace orv

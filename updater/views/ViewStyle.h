@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QtGlobal>
+
+namespace orv {
+
+// Colour of a 0xRRGGBBAA value: red in the highest byte, alpha in the lowest.
+QColor colorFromRGBA(quint32 rgba);
+
+// The update window's fonts and colours. Sizes are in the view's units (pixels at 1x).
+class ViewStyle {
+  public:
+    static constexpr quint32 kDescriptionColor = 0x262221FF;
+    static constexpr quint32 kGreyColor = 0x6C6C6CFF;
+    static constexpr quint32 kBlackColor = 0x000000FF;
+    static constexpr quint32 kWarningColor = 0xCC0000FF;
+    static constexpr quint32 kLinkColor = 0x0000FFFF;
+
+    // The application font, made bold.
+    static QFont boldSystemFont(int size);
+    // The default font for user text.
+    static QFont userFont(int size);
+    // "Arial", or a face with the same metrics when Arial is not installed.
+    static QFont arialFont(int size);
+};
+
+}  // namespace orv
