@@ -1,0 +1,33 @@
+#include "updater/versioncheck/OrvVersionCheckOperation.h"
+
+#include "updater/versioncheck/VersionReplyParser.h"
+
+namespace orv {
+
+OrvVersionCheckOperation::OrvVersionCheckOperation(QObject* observer, std::string version)
+    : OrvVersionCheckOperation(observer, std::move(version),
+                               VersionCheckClient::defaultSettings()) {}
+
+OrvVersionCheckOperation::OrvVersionCheckOperation(QObject* observer, std::string version,
+                                                   VersionCheckClient::Settings settings)
+    : observer(observer), version_(std::move(version)), client_(std::move(settings)) {}
+
+void OrvVersionCheckOperation::main() {
+    const VersionInfo info = client_.checkVersion(version_);
+    if (isCancelled()) {
+        return;
+    }
+    report(observer, "finishCheck", Delivery::Wait, info);
+}
+
+VersionInfo OrvVersionCheckOperation::checkVersion(const std::string& /*unused*/,
+                                                   const std::string& localVersion) {
+    return VersionCheckClient().checkVersion(localVersion);
+}
+
+std::optional<VersionInfo> OrvVersionCheckOperation::parseStringValue(
+    const std::optional<std::string>& text) {
+    return VersionReplyParser::parseStringValue(text);
+}
+
+}  // namespace orv

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "updater/services/Operation.h"
+#include "updater/versioncheck/VersionCheckClient.h"
+#include "updater/versioncheck/VersionInfo.h"
+
+#include <QObject>
+
+#include <optional>
+#include <string>
+
+namespace orv {
+
+// Asks the update service once whether a newer browser is offered and reports the record to the
+// observer's finishCheck(const orv::VersionInfo&), waiting until it has been handled.
+class OrvVersionCheckOperation : public Operation {
+  public:
+    OrvVersionCheckOperation(QObject* observer, std::string version);
+    OrvVersionCheckOperation(QObject* observer, std::string version,
+                             VersionCheckClient::Settings settings);
+
+    void main() override;
+
+    const std::string& version() const { return version_; }
+    void setVersion(std::string version) { version_ = std::move(version); }
+
+    // One exchange with the build settings; the first argument is not used.
+    static VersionInfo checkVersion(const std::string& unused, const std::string& localVersion);
+    static std::optional<VersionInfo> parseStringValue(const std::optional<std::string>& text);
+
+  protected:
+    void wake() override { client_.cancel(); }
+
+  private:
+    QObject* observer;
+    std::string version_;
+    VersionCheckClient client_;
+};
+
+}  // namespace orv
+
+Q_DECLARE_METATYPE(orv::VersionInfo)

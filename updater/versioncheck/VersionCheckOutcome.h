@@ -1,0 +1,21 @@
+#pragma once
+
+#include "updater/versioncheck/VersionInfo.h"
+
+#include <string>
+
+namespace orv {
+
+// Classifies what the transport brought back into the record of the check.
+class VersionCheckOutcome {
+  public:
+    // A failed check (transport error, no response, status other than 200, body not UTF-8, body
+    // not a JSON object) gives a record with only isConnectionError set. A success gives the
+    // parsed record with hasNewVersion set exactly when its flag is 1.
+    static VersionInfo record(bool transportError, bool hasResponse, long statusCode,
+                              const std::string& body);
+
+    static VersionInfo failure();
+};
+
+}  // namespace orv
