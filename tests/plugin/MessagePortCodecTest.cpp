@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "plugin/MessageFrame.h"
+#include "plugin/MessagePortPath.h"
+#include "plugin/ReplyDecoder.h"
+
+namespace orv {
+namespace {
+
+struct IntegerCase {
+    std::string bytes;
+    int32_t value;
+};
+
+class DecodeIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(DecodeIntegerTest, ReadsLikeAtoiWithinTheReply) {
+    EXPECT_EQ(ReplyDecoder::decodeInteger(GetParam().bytes), GetParam().value)
+        << "reply \"" << GetParam().bytes << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DecodeIntegerTest,
+    ::testing::Values(IntegerCase{"", 0}, IntegerCase{"7", 7}, IntegerCase{" 42abc", 42},
+                      IntegerCase{"-3", -3}, IntegerCase{"+15", 15}, IntegerCase{"\t\n\v\f\r 9", 9},
+                      IntegerCase{"abc", 0}, IntegerCase{"- 3", 0}, IntegerCase{"--3", 0},
+                      IntegerCase{"-", 0}, IntegerCase{"12 34", 12}, IntegerCase{"007", 7},
+                      IntegerCase{std::string("12\0"
+                                              "34",
+                                              5),
+                                  12},
+                      IntegerCase{"2147483647", std::numeric_limits<int32_t>::max()},
+                      IntegerCase{"-2147483648", std::numeric_limits<int32_t>::min()},
+                      IntegerCase{"2147483648", std::numeric_limits<int32_t>::max()},
+                      IntegerCase{"-99999999999999999999", std::numeric_limits<int32_t>::min()},
+                      IntegerCase{"99999999999999999999999999",
+                                  std::numeric_limits<int32_t>::max()}));
+
+TEST(DecodeIntegerTest, StopsAtTheEndOfTheReplyEvenWhenDigitsFollowInMemory) {
+    const char memory[] = "12345";
+    EXPECT_EQ(ReplyDecoder::decodeInteger(std::string_view(memory, 2)), 12);
+}
+
+struct TextCase {
+    std::string bytes;
+    size_t visibleLength;  // up to the first NUL
+};
+
+class DecodeTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(DecodeTextTest, CopiesTheWholeReplyAndAddsANul) {
+    const TextCase& c = GetParam();
+    char* text = ReplyDecoder::decodeText(c.bytes);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::memcmp(text, c.bytes.data(), c.bytes.size()), 0);
+    EXPECT_EQ(text[c.bytes.size()], '\0');
+    EXPECT_EQ(std::strlen(text), c.visibleLength);
+    std::free(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, DecodeTextTest,
+                         ::testing::Values(TextCase{"", 0}, TextCase{"123456789", 9},
+                                           TextCase{std::string("ab\0cd", 5), 2},
+                                           TextCase{std::string("\0", 1), 0},
+                                           TextCase{"\xe4\xb8\xad\xe6\x96\x87", 6}));
+
+struct FrameCase {
+    int32_t messageId;
+    std::array<uint8_t, 8> bytes;
+};
+
+class EncodeRequestTest : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(EncodeRequestTest, IsBigEndianNumberThenZeroLength) {
+    EXPECT_EQ(MessageFrame::encodeRequest(GetParam().messageId), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, EncodeRequestTest,
+                         ::testing::Values(FrameCase{103, {0, 0, 0, 103, 0, 0, 0, 0}},
+                                           FrameCase{0x01020304, {1, 2, 3, 4, 0, 0, 0, 0}},
+                                           FrameCase{-1, {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}}));
+
+TEST(DecodeLengthTest, ReadsBigEndian) {
+    EXPECT_EQ(MessageFrame::decodeLength({0, 0, 0, 9}), 9u);
+    EXPECT_EQ(MessageFrame::decodeLength({0, 0x10, 0, 0}), 1024u * 1024u);
+    EXPECT_EQ(MessageFrame::decodeLength({0xff, 0xff, 0xff, 0xfe}), 0xfffffffeu);
+}
+
+struct PathCase {
+    const char* xdgRuntimeDir;
+    uid_t uid;
+    std::string path;
+};
+
+class PortPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PortPathTest, UsesTheRuntimeDirOrTmpWithTheUserId) {
+    EXPECT_EQ(MessagePortPath::forEnvironment(GetParam().xdgRuntimeDir, GetParam().uid),
+              GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, PortPathTest,
+    ::testing::Values(
+        PathCase{"/run/user/1000", 1000, "/run/user/1000/OrvLoginCheckPluginMessagePort"},
+        PathCase{"/run/user/1000/", 1000, "/run/user/1000/OrvLoginCheckPluginMessagePort"},
+        PathCase{nullptr, 1000, "/tmp/OrvLoginCheckPluginMessagePort-1000"},
+        PathCase{"", 0, "/tmp/OrvLoginCheckPluginMessagePort-0"},
+        PathCase{"relative/dir", 42, "/tmp/OrvLoginCheckPluginMessagePort-42"}));
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plugin/MessagePortPath.h"
+#include "tests/plugin/PluginHarness.h"
+#include "tests/plugin/SimulatorProcess.h"
+#include "tests/plugin/TemporaryRuntimeDir.h"
+
+namespace orv {
+namespace {
+
+using namespace std::chrono_literals;
+using TextFunction = char* (*)();
+using IntegerFunction = int32_t (*)();
+
+struct TextRequest {
+    const char* function;
+    int messageId;
+};
+struct IntegerRequest {
+    const char* function;
+    int messageId;
+};
+
+const std::vector<TextRequest> kTextRequests = {
+    {"GetOrvNumber", 103}, {"GetNickName", 106}, {"GetGtKey", 108}, {"GetWebSt", 109}};
+const std::vector<IntegerRequest> kIntegerRequests = {
+    {"GetPVACount", 102}, {"GetFaceIndex", 105}, {"GetGender", 107}};
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// Simulator arguments that give every message number the same reply bytes.
+std::vector<std::string> everyNumberReplies(const std::string& bytes) {
+    std::vector<std::string> args;
+    for (int id : {102, 103, 105, 106, 107, 108, 109}) {
+        args.insert(args.end(), {"--value-hex", std::to_string(id) + "=" + hex(bytes)});
+    }
+    return args;
+}
+
+class RequestFunctionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(plugin_.error(), ""); }
+
+    // Every function's result is empty: none for text, 0 for integers.
+    void expectAllEmpty(const std::string& why) {
+        for (const auto& request : kTextRequests) {
+            char* text = plugin_.function<TextFunction>(request.function)();
+            EXPECT_EQ(text, nullptr) << request.function << ": " << why;
+            std::free(text);
+        }
+        for (const auto& request : kIntegerRequests) {
+            EXPECT_EQ(plugin_.function<IntegerFunction>(request.function)(), 0)
+                << request.function << ": " << why;
+        }
+    }
+
+    TemporaryRuntimeDir dir_;
+    PluginHarness plugin_;
+};
+
+TEST_F(RequestFunctionsTest, EachFunctionAsksForItsOwnNumber) {
+    SimulatorProcess simulator({"--value", "102=102", "--value", "103=t103", "--value", "105=105",
+                                "--value", "106=t106", "--value", "107=107", "--value", "108=t108",
+                                "--value", "109=t109"});
+    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    std::vector<int> expected;
+    for (const auto& request : kTextRequests) {
+        char* text = plugin_.function<TextFunction>(request.function)();
+        ASSERT_NE(text, nullptr) << request.function;
+        EXPECT_STREQ(text, ("t" + std::to_string(request.messageId)).c_str());
+        std::free(text);
+        expected.push_back(request.messageId);
+    }
+    for (const auto& request : kIntegerRequests) {
+        EXPECT_EQ(plugin_.function<IntegerFunction>(request.function)(), request.messageId);
+        expected.push_back(request.messageId);
+    }
+    EXPECT_EQ(simulator.stop(), expected);
+}
+
+struct ReplyCase {
+    const char* what;
+    std::string bytes;
+    int32_t integer;
+};
+
+class ReplyDecodingTest : public RequestFunctionsTest,
+                          public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReplyDecodingTest, TextIsTheWholeReplyPlusNulAndIntegersReadLikeAtoi) {
+    const ReplyCase& c = GetParam();
+    SimulatorProcess simulator(everyNumberReplies(c.bytes));
+    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    for (const auto& request : kTextRequests) {
+        char* text = plugin_.function<TextFunction>(request.function)();
+        ASSERT_NE(text, nullptr) << request.function << ", " << c.what;
+        EXPECT_EQ(std::memcmp(text, c.bytes.data(), c.bytes.size()), 0) << c.what;
+        EXPECT_EQ(text[c.bytes.size()], '\0') << c.what;
+        std::free(text);
+    }
+    for (const auto& request : kIntegerRequests) {
+        EXPECT_EQ(plugin_.function<IntegerFunction>(request.function)(), c.integer)
+            << request.function << ", " << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyDecodingTest,
+                         ::testing::Values(ReplyCase{"no bytes", "", 0},
+                                           ReplyCase{"no NUL", "987654321", 987654321},
+                                           ReplyCase{"inner NUL",
+                                                     std::string("12\0"
+                                                                 "34",
+                                                                 5),
+                                                     12},
+                                           ReplyCase{"space, digits, letters", " 42abc", 42},
+                                           ReplyCase{"negative", "-3", -3},
+                                           ReplyCase{"not a number", "abc", 0}));
+
+TEST_F(RequestFunctionsTest, WithoutAClientEveryFunctionIsEmptyAtOnce) {
+    const auto start = std::chrono::steady_clock::now();
+    expectAllEmpty("no socket");
+    // None of the seven waited out a time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+}
+
+struct MisbehaviourCase {
+    const char* what;
+    std::vector<std::string> args;
+};
+
+class MisbehavingClientTest : public RequestFunctionsTest,
+                              public ::testing::WithParamInterface<MisbehaviourCase> {};
+
+TEST_P(MisbehavingClientTest, GivesTheEmptyResult) {
+    std::vector<std::string> args = everyNumberReplies("12345");
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    SimulatorProcess simulator(args);
+    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    expectAllEmpty(GetParam().what);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, MisbehavingClientTest,
+    ::testing::Values(MisbehaviourCase{"refuses connections", {"--refuse"}},
+                      MisbehaviourCase{"announces more than it sends",
+                                       {"--malformed", "short-body"}},
+                      MisbehaviourCase{"sends half a length", {"--malformed", "short-header"}},
+                      MisbehaviourCase{"closes without a reply", {"--malformed", "no-reply"}},
+                      MisbehaviourCase{"announces over 1 MiB", {"--malformed", "oversize"}}));
+
+TEST_F(RequestFunctionsTest, AClientThatNeverRepliesTimesOut) {
+    SimulatorProcess simulator({"--value", "103=123", "--value", "107=2", "--stall-ms", "1600"});
+    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    const auto start = std::chrono::steady_clock::now();
+    char* text = plugin_.function<TextFunction>("GetOrvNumber")();
+    EXPECT_EQ(text, nullptr);
+    std::free(text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bound against a hang
+}
+
+TEST_F(RequestFunctionsTest, AClientThatNeverAcceptsTimesOut) {
+    SimulatorProcess simulator({"--value", "102=4", "--no-accept"});
+    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(plugin_.function<IntegerFunction>("GetPVACount")(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bound against a hang
+}
+
+TEST_F(RequestFunctionsTest, AServerOfAnotherUserIsNotAsked) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the simulator as another user";
+    }
+    SimulatorProcess simulator({"--value", "103=123", "--uid", "65534"});
+    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    char* text = plugin_.function<TextFunction>("GetOrvNumber")();
+    EXPECT_EQ(text, nullptr);
+    std::free(text);
+    EXPECT_EQ(simulator.stop(), std::vector<int>{}) << "the request was sent";
+}
+
+TEST_F(RequestFunctionsTest, WithoutARuntimeDirThePortIsInTmpWithTheUserId) {
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string path = MessagePortPath::forEnvironment(nullptr, geteuid());
+    SimulatorProcess simulator({"--socket", path, "--value", "103=from-tmp"});
+    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    char* text = plugin_.function<TextFunction>("GetOrvNumber")();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "from-tmp");
+    std::free(text);
+}
+
+}  // namespace
+}  // namespace orv
