@@ -1,0 +1,161 @@
+#include "tools/state_view_renderer/ControllerScript.h"
+#include "updater/resources/ImageStore.h"
+#include "updater/resources/TranslationLoader.h"
+#include "updater/views/CustomizedLinkButton.h"
+#include "updater/views/StateView.h"
+#include "updater/views/TextField.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orv {
+namespace {
+
+const char* const kKeys[] = {
+    "IDS_TITLE",
+    "IDS_BUTTON_CANCEL",
+    "IDS_BUTTON_UPDATE",
+    "IDS_BUTTON_DOWNLOAD",
+    "IDS_BUTTON_RETRY",
+    "IDS_BUTTON_INSTALL",
+    "IDS_CHECK_UPDATE_FAILED",
+    "IDS_CHECK_UPDATE_NO_NEED_UPDATE",
+    "IDS_UPDATE_DESCRIPTION_PREFIX",
+    "IDS_UPDATE_DESCRIPTION_SUFFIX",
+    "IDS_DOWNLOAD_FAILED",
+    "IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING",
+    "IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING",
+    "IDS_DOWNLOAD_REST_TIME",
+    "IDS_DOWNLOAD_TIME_UNIT",
+    "IDS_DOWNLOAD_SHORT_TIME_UNIT",
+    "IDS_WARNNING",
+    "IDS_WARNNING_MESSAGE",
+    "IDS_WARNNING_QUIT",
+    "IDS_WARNNING_CANCEL",
+    "IDS_APP_DESCRIPTION",
+    "IDS_DOWNLOADING_DESCRIPTION",
+    "IDS_VERSION_DETAIL_TITLE",
+    "IDS_APP_LOCAL_VERSION_PREFIX",
+    "IDS_APP_LOCAL_VERSION_SUFFIX",
+};
+
+QString lookup(const char* key) {
+    return StateView::currentLanguageDescription(QLatin1String(key), QString());
+}
+
+class LanguageTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(TranslationLoader::install(QLocale(QLatin1String(GetParam()))));
+    }
+    void TearDown() override { TranslationLoader::uninstall(); }
+};
+
+TEST_P(LanguageTest, EveryKeyHasItsOwnText) {
+    for (const char* key : kKeys) {
+        const QString text = lookup(key);
+        EXPECT_FALSE(text.trimmed().isEmpty()) << key;
+        EXPECT_NE(text, QLatin1String(key)) << key;
+        EXPECT_FALSE(text.startsWith(QLatin1String("IDS_"))) << key;
+    }
+}
+
+TEST_P(LanguageTest, MissingKeyShowsTheKey) {
+    EXPECT_EQ(lookup("IDS_NOT_IN_THE_TABLE"), "IDS_NOT_IN_THE_TABLE");
+    // The second argument is not consulted.
+    EXPECT_EQ(StateView::currentLanguageDescription(QStringLiteral("IDS_NOT_IN_THE_TABLE"),
+                                                    QStringLiteral("fallback")),
+              "IDS_NOT_IN_THE_TABLE");
+}
+
+// Every screen of the usual paths, in this language: no visible text is clipped, the
+// description stays on its one line above the version line, and the state line with the
+// link after it ends inside the panel.
+TEST_P(LanguageTest, TextsFitTheirFieldsOnEveryScreen) {
+    const int panelRight = StateView::kPanelRect.x() + StateView::kPanelRect.width();
+    for (int state = 0; state <= 8; ++state) {
+        StateView view(QRect(0, 0, 470, 292), QStringLiteral("2.1.1620.400"));
+        ControllerScript::Inputs inputs;
+        inputs.localVersion = QStringLiteral("12.10.1620.4000");
+        inputs.offeredVersion = QStringLiteral("12.10.1705.1200");
+        ControllerScript::runTo(view, state, inputs);
+        for (const auto* field : view.findChildren<TextField*>()) {
+            if (!field->isHidden()) {
+                EXPECT_TRUE(field->textFitsFrame())
+                    << state << " " << qPrintable(field->objectName()) << ": "
+                    << qPrintable(field->stringValue());
+            }
+        }
+        EXPECT_LE(view.appDescription()->fittingSize().width(), view.appDescription()->width());
+        EXPECT_LE(view.appLocalVersion()->fittingSize().width(), view.appLocalVersion()->width());
+        const TextField* line = view.updateDescription();
+        if (!line->isHidden()) {
+            EXPECT_LE(line->geometry().right(), panelRight - 8) << state;
+        }
+        const auto* link = view.detailLinkButton();
+        if (!link->isHidden()) {
+            EXPECT_LE(link->geometry().right(), panelRight - 8) << state;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest, ::testing::Values("en_US", "zh_CN"));
+
+TEST(TranslationLoaderTest, ChineseLocalesGetChineseAndAllOthersEnglish) {
+    struct Case {
+        const char* locale;
+        const char* table;
+    };
+    for (const Case& c :
+         {Case{"zh_CN", ":/i18n/orv_zh_CN.qm"}, Case{"zh_TW", ":/i18n/orv_zh_CN.qm"},
+          Case{"zh_HK", ":/i18n/orv_zh_CN.qm"}, Case{"en_US", ":/i18n/orv_en.qm"},
+          Case{"en_GB", ":/i18n/orv_en.qm"}, Case{"de_DE", ":/i18n/orv_en.qm"},
+          Case{"ja_JP", ":/i18n/orv_en.qm"}, Case{"C", ":/i18n/orv_en.qm"}}) {
+        EXPECT_EQ(TranslationLoader::tablePath(QLocale(QLatin1String(c.locale))).toStdString(),
+                  c.table)
+            << c.locale;
+    }
+}
+
+TEST(TranslationLoaderTest, LanguagesDifferAndALaterInstallReplacesTheEarlier) {
+    ASSERT_TRUE(TranslationLoader::install(QLocale(QStringLiteral("zh_CN"))));
+    const QString chinese = lookup("IDS_BUTTON_CANCEL");
+    ASSERT_TRUE(TranslationLoader::install(QLocale(QStringLiteral("en_US"))));
+    const QString english = lookup("IDS_BUTTON_CANCEL");
+    EXPECT_NE(chinese, english);
+    EXPECT_TRUE(chinese.contains(QChar(0x53D6)));  // 取
+    TranslationLoader::uninstall();
+    EXPECT_EQ(lookup("IDS_BUTTON_CANCEL"), "IDS_BUTTON_CANCEL");
+}
+
+TEST(ImageStoreTest, BundlesEveryImageInBothDensities) {
+    struct Case {
+        const char* name;
+        QSize points;  // at most; 0 means any
+    };
+    const Case cases[] = {
+        {"product_logo.png", QSize(60, 54)},       {"warnning.png", QSize(16, 15)},
+        {"view_background_left_top.png", {}},      {"view_background_center_top.png", {}},
+        {"view_background_right_top.png", {}},     {"view_background_left_center.png", {}},
+        {"view_background_center_center.png", {}}, {"view_background_right_center.png", {}},
+        {"view_background_left_bottom.png", {}},   {"view_background_center_bottom.png", {}},
+        {"view_background_right_bottom.png", {}},
+    };
+    for (const Case& c : cases) {
+        const QPixmap normal = ImageStore::imageNamed(QLatin1String(c.name), 1.0);
+        const QPixmap dense = ImageStore::imageNamed(QLatin1String(c.name), 2.0);
+        ASSERT_FALSE(normal.isNull()) << c.name;
+        ASSERT_FALSE(dense.isNull()) << c.name;
+        EXPECT_EQ(dense.size(), normal.size() * 2) << c.name;
+        EXPECT_EQ(dense.deviceIndependentSize(), normal.deviceIndependentSize()) << c.name;
+        if (!c.points.isEmpty()) {
+            EXPECT_LE(normal.width(), c.points.width()) << c.name;
+            EXPECT_LE(normal.height(), c.points.height()) << c.name;
+        }
+    }
+    EXPECT_TRUE(ImageStore::imageNamed(QStringLiteral("no_such_image.png")).isNull());
+}
+
+}  // namespace
+}  // namespace orv

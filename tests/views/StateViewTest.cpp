@@ -1,0 +1,494 @@
+#include "tools/state_view_renderer/ControllerScript.h"
+#include "updater/resources/TranslationLoader.h"
+#include "updater/views/CustomizedLinkButton.h"
+#include "updater/views/ImageView.h"
+#include "updater/views/ProgressIndicator.h"
+#include "updater/views/StateView.h"
+#include "updater/views/TextField.h"
+#include "updater/views/ViewStyle.h"
+
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+const QColor kGrey = colorFromRGBA(0x6C6C6CFF);
+const QColor kRed = colorFromRGBA(0xCC0000FF);
+const QColor kBlack = colorFromRGBA(0x000000FF);
+
+const char* const kSubviews[] = {
+    "imageLogo",        "imageWarnning",     "appDescription",    "appLocalVersion",
+    "appLatestVersion", "progressIndicator", "updateDescription", "downloadDescription",
+    "downloadProgress", "linkButton",
+};
+
+class StateViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(TranslationLoader::install(QLocale(QStringLiteral("en_US"))));
+        view = std::make_unique<StateView>(QRect(0, 0, 470, 292), QStringLiteral("2.1.1620.400"));
+        view->setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
+    }
+    void TearDown() override { TranslationLoader::uninstall(); }
+
+    QWidget* sub(const char* name) const {
+        auto* w = view->findChild<QWidget*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    std::set<std::string> shown() const {
+        std::set<std::string> names;
+        for (const char* name : kSubviews) {
+            if (!sub(name)->isHidden()) {
+                names.insert(name);
+            }
+        }
+        return names;
+    }
+    static QString text(const char* key) {
+        return StateView::currentLanguageDescription(QLatin1String(key), QString());
+    }
+
+    std::unique_ptr<StateView> view;
+    std::vector<QUrl> opened;
+};
+
+// Everything a state change may touch, to compare before and after.
+struct Snapshot {
+    std::map<std::string, std::pair<bool, QRect>> subviews;
+    std::map<std::string, QString> texts;
+    double progress = 0;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const StateView& view) {
+    Snapshot s;
+    for (const char* name : kSubviews) {
+        const auto* w = view.findChild<QWidget*>(QLatin1String(name));
+        s.subviews[name] = {w->isHidden(), w->geometry()};
+        if (const auto* field = qobject_cast<const TextField*>(w)) {
+            s.texts[name] = field->stringValue();
+        }
+    }
+    s.progress = view.progressIndicator()->doubleValue();
+    return s;
+}
+
+TEST_F(StateViewTest, ConstructionBuildsTheSubviewsWithTheirFrames) {
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 470, 292));
+    EXPECT_EQ(sub("imageLogo")->geometry(), QRect(25, 15, 60, 54));
+    EXPECT_EQ(sub("appDescription")->geometry(), QRect(125, 30, 273, 40));
+    EXPECT_EQ(sub("appLocalVersion")->geometry(), QRect(125, 60, 273, 20));
+    EXPECT_EQ(sub("appLatestVersion")->geometry(), QRect(125, 112, 200, 20));
+    EXPECT_EQ(sub("imageWarnning")->geometry(), QRect(125, 112, 16, 15));
+    EXPECT_EQ(sub("downloadDescription")->geometry(), QRect(125, 112, 273, 20));
+    EXPECT_EQ(sub("downloadProgress")->geometry(), QRect(125, 156, 273, 20));
+    // The bar keeps x, y and width; its height is the mini thickness.
+    EXPECT_EQ(sub("progressIndicator")->geometry(),
+              QRect(127, 135, 230,
+                    ProgressIndicator::naturalThickness(ProgressIndicator::ControlSize::Mini)));
+
+    // The empty state line is fitted in place; the link starts at its end, one higher.
+    const QRect line = sub("updateDescription")->geometry();
+    EXPECT_EQ(line.topLeft(), QPoint(125, 112));
+    EXPECT_LT(line.width(), 273);
+    const auto* link = view->detailLinkButton();
+    EXPECT_EQ(link->pos(), QPoint(line.x() + line.width(), 111));
+    EXPECT_EQ(link->size(), link->sizeHint());
+
+    EXPECT_EQ(qobject_cast<ImageView*>(sub("imageLogo"))->imageName(), "product_logo.png");
+    EXPECT_EQ(qobject_cast<ImageView*>(sub("imageWarnning"))->imageName(), "warnning.png");
+}
+
+TEST_F(StateViewTest, ConstructionStateBeforeAnyRefresh) {
+    // showBeforeCheckView ran before the link existed, so the link alone starts visible.
+    EXPECT_EQ(shown(), (std::set<std::string>{"imageLogo", "appDescription", "appLocalVersion",
+                                              "linkButton"}));
+    EXPECT_TRUE(view->appLocalVersion()->stringValue().isEmpty());
+    EXPECT_TRUE(view->updateDescription()->stringValue().isEmpty());
+    EXPECT_TRUE(view->versionInfolink().isEmpty());
+    EXPECT_FALSE(view->warnningColor());
+    EXPECT_EQ(view->appDescription()->stringValue(), text("IDS_APP_DESCRIPTION"));
+    EXPECT_EQ(view->downloadDescription()->stringValue(), text("IDS_DOWNLOADING_DESCRIPTION"));
+
+    const auto* bar = view->progressIndicator();
+    EXPECT_FALSE(bar->isIndeterminate());
+    EXPECT_FALSE(bar->isBezeled());
+    EXPECT_EQ(bar->controlSize(), ProgressIndicator::ControlSize::Mini);
+    EXPECT_EQ(bar->minValue(), 0.0);
+    EXPECT_EQ(bar->maxValue(), 100.0);
+    EXPECT_EQ(bar->doubleValue(), 0.0);
+    EXPECT_FALSE(bar->isAnimating());
+}
+
+TEST_F(StateViewTest, SubviewsStackInOrderWithTheLinkInFront) {
+    std::vector<std::string> order;
+    for (const QObject* child : view->children()) {
+        if (child->isWidgetType()) {
+            order.push_back(child->objectName().toStdString());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "imageLogo", "appDescription", "appLocalVersion", "appLatestVersion",
+                         "progressIndicator", "updateDescription", "imageWarnning",
+                         "downloadDescription", "downloadProgress", "linkButton"}));
+}
+
+struct PathCase {
+    const char* name;
+    std::vector<int> states;      // refreshed in this order, as the controller does
+    std::set<std::string> extra;  // shown besides logo, description and version line
+    int lineX;                    // state line x; 0 when the state line is hidden
+    QColor lineColor;
+    bool warning;  // warning flag after the last refresh
+};
+
+class StateViewPathTest : public StateViewTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(StateViewPathTest, ShowsTheSubviewsOfTheState) {
+    const PathCase& c = GetParam();
+    const ControllerScript::Inputs inputs;
+    for (int state : c.states) {
+        if (state == 3) {
+            view->setVersionInfolink(inputs.releaseNotes);
+        }
+        ControllerScript::refresh(*view, state, inputs);
+    }
+    std::set<std::string> expected = {"imageLogo", "appDescription", "appLocalVersion"};
+    expected.insert(c.extra.begin(), c.extra.end());
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(view->warnningColor(), c.warning);
+    if (c.lineX != 0) {
+        const TextField* line = view->updateDescription();
+        EXPECT_EQ(line->x(), c.lineX);
+        EXPECT_EQ(line->y(), 112);
+        EXPECT_EQ(line->attributedStringValue().color, c.lineColor);
+        EXPECT_EQ(line->size(), line->fittingSize());
+        // The link follows the line whether or not it is shown.
+        EXPECT_EQ(view->detailLinkButton()->x(), line->x() + line->width() + 5);
+    }
+    // Nothing stops the animation that StartCheck started.
+    const bool started = std::find(c.states.begin(), c.states.end(), 1) != c.states.end();
+    EXPECT_EQ(view->progressIndicator()->isAnimating(), started);
+}
+
+const std::set<std::string> kWarned = {"imageWarnning", "updateDescription"};
+
+INSTANTIATE_TEST_SUITE_P(
+    ControllerPaths, StateViewPathTest,
+    ::testing::Values(
+        PathCase{"BeforeCheck", {0}, {}, 0, {}, false},
+        PathCase{"StartCheck", {0, 1}, {}, 0, {}, false},
+        PathCase{"CheckFailed", {0, 1, 2}, kWarned, 149, kRed, true},
+        PathCase{"CheckUpdate",
+                 {0, 1, 3},
+                 {"updateDescription", "linkButton", "appLatestVersion"},
+                 125,
+                 kGrey,
+                 false},
+        PathCase{"CheckNoNeedUpdate", {0, 1, 4}, {"updateDescription"}, 125, kGrey, false},
+        PathCase{"StartDownload",
+                 {0, 1, 3, 5},
+                 {"progressIndicator", "downloadDescription", "downloadProgress", "linkButton",
+                  "appLatestVersion"},
+                 0,
+                 {},
+                 false},
+        PathCase{"DownloadFailed",
+                 {0, 1, 3, 5, 6},
+                 {"progressIndicator", "imageWarnning", "updateDescription", "appLatestVersion"},
+                 149,
+                 kRed,
+                 true},
+        PathCase{"DownloadSuccessAppRunning",
+                 {0, 1, 3, 5, 7},
+                 {"progressIndicator", "updateDescription", "linkButton", "appLatestVersion"},
+                 125,
+                 kGrey,
+                 false},
+        PathCase{"DownloadSuccessAppNotRunning",
+                 {0, 1, 3, 5, 8},
+                 {"progressIndicator", "updateDescription", "linkButton", "appLatestVersion"},
+                 125,
+                 kGrey,
+                 false},
+        // A retried download after a failure: the link stays hidden.
+        PathCase{
+            "RetryAfterFailure",
+            {0, 1, 3, 5, 6, 5},
+            {"progressIndicator", "downloadDescription", "downloadProgress", "appLatestVersion"},
+            0,
+            {},
+            false},
+        PathCase{"SuccessAfterRetry",
+                 {0, 1, 3, 5, 6, 5, 8},
+                 {"progressIndicator", "updateDescription", "appLatestVersion"},
+                 125,
+                 kGrey,
+                 false},
+        // A new check after a failure, then no update: BeforeCheck is not passed again.
+        PathCase{"NoUpdateAfterFailedDownload",
+                 {0, 1, 3, 5, 6, 4},
+                 {"progressIndicator", "updateDescription", "appLatestVersion"},
+                 125,
+                 kGrey,
+                 false},
+        PathCase{"BeforeCheckHidesEverythingAgain", {0, 1, 3, 5, 7, 0}, {}, 0, {}, false}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StateViewTest, StatePlaceholdersAreStyleFiveUntilTheControllerReplacesThem) {
+    struct Case {
+        int state;
+        const char* placeholder;
+        QColor color;
+        bool icon;
+        int x;
+    };
+    for (const Case& c :
+         {Case{2, "check error", kRed, true, 149}, Case{6, "download error", kRed, true, 149},
+          Case{7, "download success", kRed, true, 149},
+          Case{8, "download success", kBlack, false, 125}}) {
+        view->changeStateView(c.state);
+        const TextField* line = view->updateDescription();
+        EXPECT_EQ(line->stringValue(), c.placeholder) << c.state;
+        EXPECT_EQ(line->attributedStringValue().color, c.color) << c.state;
+        ASSERT_TRUE(line->attributedStringValue().font.has_value());
+        EXPECT_TRUE(line->attributedStringValue().font->bold());
+        EXPECT_EQ(line->attributedStringValue().font->pixelSize(), 12);
+        EXPECT_EQ(!view->imageWarnning()->isHidden(), c.icon) << c.state;
+        EXPECT_EQ(line->x(), c.x) << c.state;
+    }
+}
+
+TEST_F(StateViewTest, OutOfRangeStatesOnlyClearTheWarningFlag) {
+    ControllerScript::runTo(*view, 6, {});
+    view->changeProgress(37);
+    ASSERT_TRUE(view->warnningColor());
+    for (int state : {9, 100, -1, -2147483647 - 1}) {
+        view->setWarnningColor(true);
+        const Snapshot before = snapshot(*view);
+        view->changeStateView(state);
+        EXPECT_FALSE(view->warnningColor()) << state;
+        EXPECT_EQ(snapshot(*view), before) << state;
+    }
+}
+
+struct StyleCase {
+    int type;
+    const char* field;
+    int size;
+    bool bold;
+    std::optional<QColor> color;
+};
+
+class TextStyleTest : public StateViewTest, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(TextStyleTest, WritesTheFieldOfTheStyle) {
+    const StyleCase& c = GetParam();
+    const Snapshot before = snapshot(*view);
+    view->caculateAttributedString(QStringLiteral("Sample text"), c.type);
+    const auto* field = view->findChild<TextField*>(QLatin1String(c.field));
+    const StyledText& value = field->attributedStringValue();
+    EXPECT_EQ(value.text, "Sample text");
+    ASSERT_TRUE(value.font.has_value());
+    EXPECT_EQ(value.font->pixelSize(), c.size);
+    EXPECT_EQ(value.font->bold(), c.bold);
+    EXPECT_EQ(value.color, c.color);
+    EXPECT_FALSE(value.underline);
+    // The field is not resized, and no other text changes.
+    Snapshot after = snapshot(*view);
+    EXPECT_EQ(after.subviews.at(c.field), before.subviews.at(c.field));
+    after.texts[c.field] = before.texts.at(c.field);
+    EXPECT_EQ(after.texts, before.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, TextStyleTest,
+    ::testing::Values(StyleCase{0, "appDescription", 14, true, colorFromRGBA(0x262221FF)},
+                      StyleCase{1, "appLocalVersion", 12, false, kGrey},
+                      StyleCase{3, "downloadDescription", 12, false, std::nullopt},
+                      StyleCase{4, "downloadProgress", 11, false, kGrey},
+                      StyleCase{5, "updateDescription", 12, true, kBlack}));
+
+TEST_F(StateViewTest, UnknownTextStylesChangeNothing) {
+    ControllerScript::runTo(*view, 3, {});
+    const Snapshot before = snapshot(*view);
+    for (int type : {2, 6, -1, 100}) {
+        view->caculateAttributedString(QStringLiteral("dropped"), type);
+        EXPECT_EQ(snapshot(*view), before) << type;
+    }
+}
+
+TEST_F(StateViewTest, StyleFiveFollowsTheWarningFlag) {
+    view->setWarnningColor(true);
+    view->caculateAttributedString(QStringLiteral("red"), StateView::StateStyle);
+    EXPECT_EQ(view->updateDescription()->attributedStringValue().color, kRed);
+    EXPECT_FALSE(view->imageWarnning()->isHidden());
+    EXPECT_EQ(view->updateDescription()->x(), 149);
+
+    view->setWarnningColor(false);
+    // The icon goes and the line moves back, but the given text keeps its colour.
+    EXPECT_TRUE(view->imageWarnning()->isHidden());
+    EXPECT_EQ(view->updateDescription()->pos(), QPoint(125, 112));
+    EXPECT_EQ(view->updateDescription()->attributedStringValue().color, kRed);
+
+    view->caculateAttributedString(QStringLiteral("black"), StateView::StateStyle);
+    EXPECT_EQ(view->updateDescription()->attributedStringValue().color, kBlack);
+    EXPECT_TRUE(view->imageWarnning()->isHidden());
+    EXPECT_EQ(view->updateDescription()->x(), 125);
+}
+
+TEST_F(StateViewTest, SetWarnningColorKeepsTheLinesSizeAndY) {
+    view->changeStateDescription(QStringLiteral("Some state"));
+    const QSize size = view->updateDescription()->size();
+    for (bool warning : {true, false, true}) {
+        view->setWarnningColor(warning);
+        EXPECT_EQ(view->updateDescription()->geometry(),
+                  QRect(QPoint(warning ? 149 : 125, 112), size));
+        EXPECT_EQ(!view->imageWarnning()->isHidden(), warning);
+    }
+}
+
+TEST_F(StateViewTest, StateDescriptionSizesTheLineAndMovesTheLink) {
+    auto* link = view->detailLinkButton();
+    const QRect linkBefore = link->geometry();
+    struct Case {
+        bool warning;
+        QString text;
+        QColor color;
+    };
+    for (const Case& c :
+         {Case{false, QStringLiteral("Short"), kGrey},
+          Case{false,
+               QStringLiteral("A state line that is a good deal longer than the field's first "
+                              "width of 273"),
+               kGrey},
+          Case{true, QStringLiteral("Warned"), kRed}, Case{false, QString(), kGrey}}) {
+        view->setWarnningColor(c.warning);
+        const bool iconBefore = view->imageWarnning()->isHidden();
+        view->changeStateDescription(c.text);
+        const TextField* line = view->updateDescription();
+        const StyledText& value = line->attributedStringValue();
+        EXPECT_EQ(value.text, c.text);
+        EXPECT_EQ(value.color, c.color);
+        ASSERT_TRUE(value.font.has_value());
+        EXPECT_FALSE(value.font->bold());
+        EXPECT_EQ(value.font->pixelSize(), 12);
+        EXPECT_EQ(line->pos(), QPoint(c.warning ? 149 : 125, 112));
+        EXPECT_EQ(line->size(), line->fittingSize());
+        EXPECT_TRUE(line->textFitsFrame()) << qPrintable(c.text);
+        EXPECT_EQ(view->imageWarnning()->isHidden(), iconBefore);
+        EXPECT_EQ(link->geometry(),
+                  QRect(QPoint(line->x() + line->width() + 5, linkBefore.y()), linkBefore.size()));
+    }
+    view->changeStateDescription(
+        QStringLiteral("A state line that is a good deal longer than the field's first width"));
+    EXPECT_GT(view->updateDescription()->width(), 273);
+}
+
+TEST_F(StateViewTest, LocalVersionLineJoinsPrefixVersionAndSuffix) {
+    const QString prefix = text("IDS_APP_LOCAL_VERSION_PREFIX");
+    const QString suffix = text("IDS_APP_LOCAL_VERSION_SUFFIX");
+    view->changeLocalVersion(QStringLiteral("1.0.0"));
+    const StyledText& value = view->appLocalVersion()->attributedStringValue();
+    EXPECT_EQ(value.text, prefix + "1.0.0" + suffix);
+    EXPECT_EQ(value.color, kGrey);
+    EXPECT_EQ(value.font->pixelSize(), 12);
+
+    view->changeLocalVersion(QLatin1String(""));
+    EXPECT_EQ(view->appLocalVersion()->stringValue(), prefix + suffix);
+
+    view->changeLocalVersion(QStringLiteral("2.0"));
+    view->changeLocalVersion(QString());  // absent: unchanged
+    EXPECT_EQ(view->appLocalVersion()->stringValue(), prefix + "2.0" + suffix);
+    EXPECT_EQ(view->appLocalVersion()->geometry(), QRect(125, 60, 273, 20));
+}
+
+TEST_F(StateViewTest, ProgressIsPassedOnWithoutClamping) {
+    for (int percent : {0, 1, 42, 100, 150, -5}) {
+        view->changeProgress(percent);
+        EXPECT_EQ(view->progressIndicator()->doubleValue(), static_cast<double>(percent));
+    }
+    view->changeProgressDescription(QStringLiteral("line"));
+    EXPECT_EQ(view->downloadProgress()->stringValue(), "line");
+    EXPECT_EQ(view->downloadProgress()->attributedStringValue().font->pixelSize(), 11);
+}
+
+TEST_F(StateViewTest, LinkTitleIsBlueUnderlinedArialEleven) {
+    const StyledText& title = view->detailLinkButton()->attributedTitle();
+    EXPECT_EQ(title.text, text("IDS_VERSION_DETAIL_TITLE"));
+    EXPECT_EQ(title.color, colorFromRGBA(0x0000FFFF));
+    EXPECT_TRUE(title.underline);
+    ASSERT_TRUE(title.font.has_value());
+    EXPECT_EQ(title.font->pixelSize(), 11);
+    EXPECT_EQ(title.font->family(), ViewStyle::arialFont(11).family());
+}
+
+TEST_F(StateViewTest, PointerIsAHandOverTheLinkOnly) {
+    EXPECT_EQ(view->detailLinkButton()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_NE(view->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_NE(view->updateDescription()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(StateViewTest, ClickingTheLinkOpensOnlyWebAddresses) {
+    struct Case {
+        QString link;
+        const char* opened;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("https://orvbrowser.example/notes 2.2"),
+               "https://orvbrowser.example/notes%202.2"},
+          Case{QStringLiteral("javascript:alert(1)"), nullptr},
+          Case{QStringLiteral("file:///tmp/x.desktop"), nullptr}, Case{QString(), nullptr}}) {
+        opened.clear();
+        view->setVersionInfolink(c.link);
+        EXPECT_EQ(view->versionInfolink(), c.link);
+        view->detailLinkButton()->click();
+        if (c.opened == nullptr) {
+            EXPECT_TRUE(opened.empty()) << qPrintable(c.link);
+        } else {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].toEncoded().toStdString(), c.opened);
+        }
+    }
+}
+
+// Alpha of the view's own drawing at a point, children excluded.
+int panelAlpha(const QImage& image, int x, int y) {
+    return qAlpha(image.pixel(x, y));
+}
+
+TEST_F(StateViewTest, DrawsTheBackgroundPanelAtItsFixedPlace) {
+    for (const QRect& frame : {QRect(0, 0, 470, 292), QRect(0, 0, 600, 400)}) {
+        StateView other(frame, QStringLiteral("1.0"));
+        QImage image(other.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        for (const char* name : kSubviews) {
+            other.findChild<QWidget*>(QLatin1String(name))->hide();
+        }
+        other.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Opaque inside, along each edge; untouched just outside; no fill elsewhere.
+        EXPECT_EQ(panelAlpha(image, 277, 120), 255);
+        EXPECT_GT(panelAlpha(image, 277, 15), 0);
+        EXPECT_GT(panelAlpha(image, 277, 224), 0);
+        EXPECT_GT(panelAlpha(image, 105, 120), 0);
+        EXPECT_GT(panelAlpha(image, 449, 120), 0);
+        EXPECT_EQ(panelAlpha(image, 277, 14), 0);
+        EXPECT_EQ(panelAlpha(image, 277, 225), 0);
+        EXPECT_EQ(panelAlpha(image, 104, 120), 0);
+        EXPECT_EQ(panelAlpha(image, 450, 120), 0);
+        EXPECT_EQ(panelAlpha(image, 10, 250), 0);
+        EXPECT_EQ(panelAlpha(image, frame.width() - 1, frame.height() - 1), 0);
+    }
+}
+
+}  // namespace
+}  // namespace orv
