@@ -132,6 +132,7 @@ BENCHMARK(BM_BareSocketRoundTrip)->MinTime(0.2)->Repetitions(9)->ReportAggregate
 // Keeps the median real time per iteration of each benchmark while printing as usual.
 class MedianReporter : public benchmark::ConsoleReporter {
   public:
+    MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.aggregate_name == "median") {
