@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace orv {
 namespace {
 
@@ -9,6 +11,10 @@ struct LinkCase {
     const char* address;  // UTF-8
     const char* opened;   // encoded address that is opened; nullptr: nothing is opened
 };
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << '"' << c.address << '"';
+}
 
 class DetailLinkTest : public ::testing::TestWithParam<LinkCase> {};
 

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,6 +152,10 @@ struct PathCase {
     bool warning;  // warning flag after the last refresh
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StateViewPathTest : public StateViewTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(StateViewPathTest, ShowsTheSubviewsOfTheState) {
@@ -288,6 +293,10 @@ struct StyleCase {
     bool bold;
     std::optional<QColor> color;
 };
+
+void PrintTo(const StyleCase& c, std::ostream* os) {
+    *os << "type " << c.type;
+}
 
 class TextStyleTest : public StateViewTest, public ::testing::WithParamInterface<StyleCase> {};
 

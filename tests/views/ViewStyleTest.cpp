@@ -1,8 +1,10 @@
 #include "updater/views/ViewStyle.h"
 
 #include <gtest/gtest.h>
+
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <ostream>
 
 namespace orv {
 namespace {
@@ -11,6 +13,10 @@ struct ColorCase {
     quint32 rgba;
     int red, green, blue, alpha;
 };
+
+void PrintTo(const ColorCase& c, std::ostream* os) {
+    *os << std::hex << "0x" << c.rgba;
+}
 
 class ColorFromRGBATest : public ::testing::TestWithParam<ColorCase> {};
 

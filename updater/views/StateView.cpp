@@ -87,6 +87,11 @@ TextField* StateView::makeTextField(const char* name, const QRect& frame) {
     auto* field = new TextField(this);
     field->setObjectName(QLatin1String(name));
     field->setGeometry(frame);
+    // The fields' own text colour is the control text colour of a light window, whatever the
+    // desktop theme: the panel behind them is always light.
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    field->setPalette(palette);
     return field;
 }
 
