@@ -255,6 +255,25 @@ TEST(InstanceTest, InstancesComeAndGoWithoutLeaks) {
     EXPECT_EQ(host.liveAllocations(), 0u);
 }
 
+TEST(InstanceTest, ABrowserTableTooShortForAnEntryMakesThatCallFail) {
+    // The table ends before createobject: instances start, but no scriptable object is made
+    // and nothing past the announced end is read.
+    NpapiTestHost::Options options;
+    options.browserTableSize = offsetof(NPNetscapeFuncs, createobject);
+    PluginHarness plugin(options);
+    ASSERT_EQ(plugin.error(), "");
+    EXPECT_EQ(plugin.object(), nullptr);
+
+    // Without any table the drawing-model question cannot be asked.
+    auto initialize = plugin.function<NPError (*)(NPNetscapeFuncs*)>("NP_Initialize");
+    ASSERT_EQ(initialize(nullptr), NPERR_NO_ERROR);
+    NPP_t instance{};
+    EXPECT_EQ(plugin.host().pluginFuncs().newp(nullptr, &instance, 1, 0, nullptr, nullptr, nullptr),
+              NPERR_INCOMPATIBLE_VERSION_ERROR);
+    EXPECT_EQ(instance.pdata, nullptr);
+    EXPECT_EQ(plugin.host().initialize(), NPERR_NO_ERROR);
+}
+
 TEST(InstanceTest, NullArgumentsGetErrorsNotCrashes) {
     PluginHarness plugin;
     ASSERT_EQ(plugin.error(), "");

@@ -132,7 +132,7 @@ std::string NpapiTestHost::Value::describe() const {
 
 NpapiTestHost::NpapiTestHost(Options options) : options_(std::move(options)) {
     activeHost = this;
-    browserFuncs_.size = sizeof browserFuncs_;
+    browserFuncs_.size = options_.browserTableSize;
     browserFuncs_.version = 27;
     browserFuncs_.memalloc = &hostMemAlloc;
     browserFuncs_.memfree = &hostMemFree;

@@ -28,6 +28,7 @@ class NpapiTestHost {
         bool windowAvailable = true;
         enum class Location { Object, Missing, Text } location = Location::Object;
         enum class Href { Text, Missing, Number } href = Href::Text;
+        uint16_t browserTableSize = sizeof(NPNetscapeFuncs);  // the size the table announces
     };
 
     // A copy of a result variant, taken before the host releases it.
