@@ -96,7 +96,7 @@ TEST_F(LoadedPluginTest, ExportsTheClassRecordWithItsSlots) {
     EXPECT_EQ(host_.symbol("originIsAllowed"), nullptr);
 }
 
-TEST(InstanceTest, NewSelectsCoreGraphicsAndCocoaAndAttachesARecord) {
+TEST(PluginInstanceTest, NewSelectsCoreGraphicsAndCocoaAndAttachesARecord) {
     PluginHarness plugin;
     ASSERT_EQ(plugin.error(), "");
     NpapiTestHost& host = plugin.host();
@@ -122,9 +122,9 @@ struct RefusalCase {
     size_t valuesSet;
 };
 
-class NewRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+class PluginNewRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(NewRefusalTest, RefusesABrowserWithoutTheModelsAndKeepsNoRecord) {
+TEST_P(PluginNewRefusalTest, RefusesABrowserWithoutTheModelsAndKeepsNoRecord) {
     const RefusalCase& c = GetParam();
     NpapiTestHost host(c.options);
     std::string error;
@@ -148,7 +148,7 @@ NpapiTestHost::Options refusing(NPError cgError, bool cg, NPError cocoaError, bo
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Browsers, NewRefusalTest,
+    Browsers, PluginNewRefusalTest,
     ::testing::Values(RefusalCase{"drawing question fails",
                                   refusing(NPERR_GENERIC_ERROR, true, 0, true),
                                   {NPNVsupportsCoreGraphicsBool},
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {NPNVsupportsCoreGraphicsBool, NPNVsupportsCocoaBool},
                                   1}));
 
-TEST(InstanceTest, SetWindowKeepsACopyOfTheLatestWindow) {
+TEST(PluginInstanceTest, SetWindowKeepsACopyOfTheLatestWindow) {
     PluginHarness plugin;
     ASSERT_EQ(plugin.error(), "");
     NpapiTestHost& host = plugin.host();
@@ -187,7 +187,7 @@ TEST(InstanceTest, SetWindowKeepsACopyOfTheLatestWindow) {
     EXPECT_EQ(record->window.type, NPWindowTypeWindow);
 }
 
-TEST(InstanceTest, StreamsAndEventsAreDeclined) {
+TEST(PluginInstanceTest, StreamsAndEventsAreDeclined) {
     PluginHarness plugin;
     ASSERT_EQ(plugin.error(), "");
     NpapiTestHost& host = plugin.host();
@@ -213,7 +213,7 @@ TEST(InstanceTest, StreamsAndEventsAreDeclined) {
     EXPECT_EQ(funcs.event(instance, nullptr), 0);
 }
 
-TEST(InstanceTest, GetValueGivesANewScriptableObjectEachTimeAndRefusesTheRest) {
+TEST(PluginInstanceTest, GetValueGivesANewScriptableObjectEachTimeAndRefusesTheRest) {
     PluginHarness plugin;
     ASSERT_EQ(plugin.error(), "");
     NpapiTestHost& host = plugin.host();
@@ -242,7 +242,7 @@ TEST(InstanceTest, GetValueGivesANewScriptableObjectEachTimeAndRefusesTheRest) {
     EXPECT_EQ(host.liveObjects(), 2u);  // only the host's window and location remain
 }
 
-TEST(InstanceTest, InstancesComeAndGoWithoutLeaks) {
+TEST(PluginInstanceTest, InstancesComeAndGoWithoutLeaks) {
     PluginHarness plugin;
     ASSERT_EQ(plugin.error(), "");
     NpapiTestHost& host = plugin.host();
@@ -255,7 +255,7 @@ TEST(InstanceTest, InstancesComeAndGoWithoutLeaks) {
     EXPECT_EQ(host.liveAllocations(), 0u);
 }
 
-TEST(InstanceTest, ABrowserTableTooShortForAnEntryMakesThatCallFail) {
+TEST(PluginInstanceTest, ABrowserTableTooShortForAnEntryMakesThatCallFail) {
     // The table ends before createobject: instances start, but no scriptable object is made
     // and nothing past the announced end is read.
     NpapiTestHost::Options options;
@@ -274,7 +274,7 @@ TEST(InstanceTest, ABrowserTableTooShortForAnEntryMakesThatCallFail) {
     EXPECT_EQ(plugin.host().initialize(), NPERR_NO_ERROR);
 }
 
-TEST(InstanceTest, NullArgumentsGetErrorsNotCrashes) {
+TEST(PluginInstanceTest, NullArgumentsGetErrorsNotCrashes) {
     PluginHarness plugin;
     ASSERT_EQ(plugin.error(), "");
     NPPluginFuncs& funcs = plugin.host().pluginFuncs();

@@ -17,15 +17,15 @@ struct IntegerCase {
     int32_t value;
 };
 
-class DecodeIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
+class ReplyIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 
-TEST_P(DecodeIntegerTest, ReadsLikeAtoiWithinTheReply) {
+TEST_P(ReplyIntegerTest, ReadsLikeAtoiWithinTheReply) {
     EXPECT_EQ(ReplyDecoder::decodeInteger(GetParam().bytes), GetParam().value)
         << "reply \"" << GetParam().bytes << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Replies, DecodeIntegerTest,
+    Replies, ReplyIntegerTest,
     ::testing::Values(IntegerCase{"", 0}, IntegerCase{"7", 7}, IntegerCase{" 42abc", 42},
                       IntegerCase{"-3", -3}, IntegerCase{"+15", 15}, IntegerCase{"\t\n\v\f\r 9", 9},
                       IntegerCase{"abc", 0}, IntegerCase{"- 3", 0}, IntegerCase{"--3", 0},
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"99999999999999999999999999",
                                   std::numeric_limits<int32_t>::max()}));
 
-TEST(DecodeIntegerTest, StopsAtTheEndOfTheReplyEvenWhenDigitsFollowInMemory) {
+TEST(ReplyIntegerTest, StopsAtTheEndOfTheReplyEvenWhenDigitsFollowInMemory) {
     const char memory[] = "12345";
     EXPECT_EQ(ReplyDecoder::decodeInteger(std::string_view(memory, 2)), 12);
 }
@@ -51,9 +51,9 @@ struct TextCase {
     size_t visibleLength;  // up to the first NUL
 };
 
-class DecodeTextTest : public ::testing::TestWithParam<TextCase> {};
+class ReplyTextTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(DecodeTextTest, CopiesTheWholeReplyAndAddsANul) {
+TEST_P(ReplyTextTest, CopiesTheWholeReplyAndAddsANul) {
     const TextCase& c = GetParam();
     char* text = ReplyDecoder::decodeText(c.bytes);
     ASSERT_NE(text, nullptr);
@@ -63,7 +63,7 @@ TEST_P(DecodeTextTest, CopiesTheWholeReplyAndAddsANul) {
     std::free(text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, DecodeTextTest,
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyTextTest,
                          ::testing::Values(TextCase{"", 0}, TextCase{"123456789", 9},
                                            TextCase{std::string("ab\0cd", 5), 2},
                                            TextCase{std::string("\0", 1), 0},
@@ -74,18 +74,18 @@ struct FrameCase {
     std::array<uint8_t, 8> bytes;
 };
 
-class EncodeRequestTest : public ::testing::TestWithParam<FrameCase> {};
+class FrameRequestTest : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(EncodeRequestTest, IsBigEndianNumberThenZeroLength) {
+TEST_P(FrameRequestTest, IsBigEndianNumberThenZeroLength) {
     EXPECT_EQ(MessageFrame::encodeRequest(GetParam().messageId), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, EncodeRequestTest,
+INSTANTIATE_TEST_SUITE_P(Numbers, FrameRequestTest,
                          ::testing::Values(FrameCase{103, {0, 0, 0, 103, 0, 0, 0, 0}},
                                            FrameCase{0x01020304, {1, 2, 3, 4, 0, 0, 0, 0}},
                                            FrameCase{-1, {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}}));
 
-TEST(DecodeLengthTest, ReadsBigEndian) {
+TEST(FrameLengthTest, ReadsBigEndian) {
     EXPECT_EQ(MessageFrame::decodeLength({0, 0, 0, 9}), 9u);
     EXPECT_EQ(MessageFrame::decodeLength({0, 0x10, 0, 0}), 1024u * 1024u);
     EXPECT_EQ(MessageFrame::decodeLength({0xff, 0xff, 0xff, 0xfe}), 0xfffffffeu);
@@ -97,15 +97,15 @@ struct PathCase {
     std::string path;
 };
 
-class PortPathTest : public ::testing::TestWithParam<PathCase> {};
+class MessagePortPathTest : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(PortPathTest, UsesTheRuntimeDirOrTmpWithTheUserId) {
+TEST_P(MessagePortPathTest, UsesTheRuntimeDirOrTmpWithTheUserId) {
     EXPECT_EQ(MessagePortPath::forEnvironment(GetParam().xdgRuntimeDir, GetParam().uid),
               GetParam().path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Environments, PortPathTest,
+    Environments, MessagePortPathTest,
     ::testing::Values(
         PathCase{"/run/user/1000", 1000, "/run/user/1000/OrvLoginCheckPluginMessagePort"},
         PathCase{"/run/user/1000/", 1000, "/run/user/1000/OrvLoginCheckPluginMessagePort"},
