@@ -1,0 +1,337 @@
+#include "updater/services/OrvVersionUpdateOperation.h"
+
+#include "tests/services/TestSupport.h"
+#include "tools/update_service_simulator/PackageRoutes.h"
+#include "updater/services/OperationQueue.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/resource.h>
+
+#include <QObject>
+#include <QString>
+
+#include <climits>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records every report, in order, as text: "refresh N", "package PATH", "finish 0|1".
+class DownloadRecorder : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<std::string> events;
+    std::vector<int> percentages;
+    bool finished = false;
+    std::function<void()> onRefresh;
+
+  public slots:
+    void refreshUpdate(int percentage) {
+        events.push_back("refresh " + std::to_string(percentage));
+        percentages.push_back(percentage);
+        if (onRefresh) {
+            onRefresh();
+        }
+    }
+    void finishPackage(const QString& path) { events.push_back("package " + path.toStdString()); }
+    void finishDownload(bool ok) {
+        events.push_back(std::string("finish ") + (ok ? "1" : "0"));
+        finished = true;
+    }
+};
+
+// Answers only finishDownload.
+class FinishOnlyObserver : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<bool> results;
+  public slots:
+    void finishDownload(bool ok) { results.push_back(ok); }
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream body;
+    body << file.rdbuf();
+    return body.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string patternBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = char((i * 131 + i / 251) & 0xFF);
+    }
+    return bytes;
+}
+
+std::vector<std::string> listDir(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DownloadTest : public ::testing::Test {
+  protected:
+    static constexpr std::size_t kPackageSize = 300000;
+
+    void SetUp() override {
+        test::application();
+        packages_ = temp_.path() / "packages";
+        downloads_ = temp_.path() / "downloads";
+        fs::create_directories(packages_);
+        fs::create_directories(downloads_);
+        package_ = patternBytes(kPackageSize);
+        writeFile(packages_ / "pkg.bin", package_);
+        writeFile(packages_ / "empty.bin", "");
+        sim::addPackageRoutes(server_, packages_.string());
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        listener_ = std::thread([this] { server_.listen_after_bind(); });
+        ASSERT_TRUE(test::processEventsUntil([this] { return server_.is_running(); }));
+    }
+
+    void TearDown() override {
+        server_.stop();
+        listener_.join();
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    // Runs one download to its end and drains the reports still queued afterwards.
+    void download(QObject* observer, const std::string& address, double idleTimeout = 10.0,
+                  const fs::path& folder = {}) {
+        OperationQueue queue;
+        queue.addOperation(std::make_unique<OrvVersionUpdateOperation>(
+            observer, address, idleTimeout, (folder.empty() ? downloads_ : folder).string()));
+        ASSERT_TRUE(test::processEventsUntil([&] { return queue.operationCount() == 0; }));
+        QCoreApplication::processEvents();
+    }
+
+    test::TempDir temp_;
+    fs::path packages_;
+    fs::path downloads_;
+    std::string package_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread listener_;
+};
+
+TEST(DownloadPercentage, SinglePrecisionTruncatedAndUnclamped) {
+    struct Case {
+        std::int64_t received;
+        std::int64_t length;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 100, 0},       {29, 100, 29},
+        {57, 100, 57},     {2, 3, 66},
+        {100, 100, 100},   {150, 100, 150},
+        {7, 0, 0},         {0, 0, 0},
+        {5000, -1, 0},     {1LL << 40, 1, INT_MAX},
+        {1, 1LL << 40, 0}, {(1LL << 30) - 1, 1LL << 30, 100},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OrvVersionUpdateOperation::percentage(c.received, c.length), c.expected)
+            << c.received << " of " << c.length;
+    }
+}
+
+TEST_F(DownloadTest, StoresPackageAndReportsInOrder) {
+    const fs::path folder = downloads_ / "not" / "yet";  // created when missing
+    DownloadRecorder recorder;
+    download(&recorder, url("/packages/pkg.bin"), 10.0, folder);
+
+    ASSERT_GE(recorder.events.size(), 4u);
+    EXPECT_EQ(recorder.events.front(), "refresh 0");
+    const std::size_t n = recorder.events.size();
+    EXPECT_EQ(recorder.events[n - 3], "refresh 100");
+    EXPECT_EQ(recorder.events[n - 2], "package " + (folder / "pkg.bin").string());
+    EXPECT_EQ(recorder.events[n - 1], "finish 1");
+    EXPECT_TRUE(std::is_sorted(recorder.percentages.begin(), recorder.percentages.end()));
+    EXPECT_EQ(readFile(folder / "pkg.bin"), package_);
+    EXPECT_EQ(listDir(folder), std::vector<std::string>{"pkg.bin"});
+}
+
+TEST_F(DownloadTest, UnknownLengthReportsZeroProgress) {
+    DownloadRecorder recorder;
+    download(&recorder, url("/packages/pkg.bin?nolength=1"));
+
+    ASSERT_FALSE(recorder.percentages.empty());
+    for (int percentage : recorder.percentages) {
+        EXPECT_EQ(percentage, 0);
+    }
+    EXPECT_EQ(recorder.events.back(), "finish 1");
+    EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_);
+}
+
+TEST_F(DownloadTest, EmptyPackageIsStored) {
+    DownloadRecorder recorder;
+    download(&recorder, url("/packages/empty.bin"));
+
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{
+                  "refresh 0", "package " + (downloads_ / "empty.bin").string(), "finish 1"}));
+    EXPECT_TRUE(fs::exists(downloads_ / "empty.bin"));
+}
+
+TEST_F(DownloadTest, FollowsRedirectChainAndNamesFileAfterFinalAddress) {
+    DownloadRecorder recorder;
+    download(&recorder, url("/redirect/3/packages/pkg.bin"));
+
+    EXPECT_EQ(recorder.events.front(), "refresh 0");
+    EXPECT_EQ(recorder.events.back(), "finish 1");
+    EXPECT_EQ(std::count(recorder.percentages.begin(), recorder.percentages.end(), 100), 1);
+    EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_);
+    EXPECT_EQ(listDir(downloads_), std::vector<std::string>{"pkg.bin"});
+}
+
+TEST_F(DownloadTest, ReplacesExistingFileOnSuccess) {
+    writeFile(downloads_ / "pkg.bin", "old package");
+    DownloadRecorder recorder;
+    download(&recorder, url("/packages/pkg.bin"));
+
+    EXPECT_EQ(recorder.events.back(), "finish 1");
+    EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_);
+    EXPECT_EQ(listDir(downloads_), std::vector<std::string>{"pkg.bin"});
+}
+
+TEST_F(DownloadTest, HostileSuggestedNameStaysInDownloadFolder) {
+    struct Case {
+        std::string disposition;  // URL-encoded query value
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"attachment%3B%20filename%3D%22..%2F..%2Fescape.bin%22", "escape.bin"},
+        {"attachment%3B%20filename%3D..", "package"},
+        {"attachment%3B%20filename*%3DUTF-8''..%252F..%252Fdeep.bin", "deep.bin"},
+        {"attachment%3B%20filename%3D%22%2Fetc%2Fpasswd%22", "passwd"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = temp_.path() / "d" / "downloads";
+        fs::remove_all(temp_.path() / "d");
+        DownloadRecorder recorder;
+        download(&recorder, url("/packages/pkg.bin?disposition=" + c.disposition), 10.0, folder);
+
+        EXPECT_EQ(recorder.events.back(), "finish 1") << c.disposition;
+        EXPECT_EQ(listDir(folder), std::vector<std::string>{c.stored}) << c.disposition;
+        EXPECT_EQ(listDir(temp_.path() / "d"), std::vector<std::string>{"downloads"});
+    }
+}
+
+// Every failure: one report, finishDownload(false), after at most progress reports; the file
+// already in the folder is untouched and nothing else is left there.
+TEST_F(DownloadTest, FailuresReportOnceAndKeepExistingFile) {
+    struct Case {
+        const char* label;
+        std::string address;
+        double idleTimeout;
+    };
+    const Case cases[] = {
+        {"missing package", url("/packages/absent.bin"), 10.0},
+        {"not found status", url("/packages/pkg.bin?status=404"), 10.0},
+        {"server error", url("/packages/pkg.bin?status=500"), 10.0},
+        {"dropped mid-body", url("/packages/pkg.bin?drop=100000"), 10.0},
+        {"dropped without length", url("/packages/pkg.bin?nolength=1&drop=100000"), 10.0},
+        {"stalled past idle time-out", url("/packages/pkg.bin?stall=70000&stallms=1200"), 0.3},
+        {"too many redirects", url("/redirect/12/packages/pkg.bin"), 10.0},
+        {"redirect to file", url("/packages/pkg.bin?location=file%3A%2F%2F%2Fetc%2Fpasswd"), 10.0},
+        {"redirect to ftp", url("/packages/pkg.bin?location=ftp%3A%2F%2F127.0.0.1%2Fpkg.bin"),
+         10.0},
+        {"empty address", "", 10.0},
+        {"file address", "file:///etc/hostname", 10.0},
+        {"nothing listening", "http://127.0.0.1:1/pkg.bin", 10.0},
+    };
+    for (const auto& c : cases) {
+        writeFile(downloads_ / "pkg.bin", "old package");
+        DownloadRecorder recorder;
+        download(&recorder, c.address, c.idleTimeout);
+
+        ASSERT_FALSE(recorder.events.empty()) << c.label;
+        EXPECT_EQ(recorder.events.back(), "finish 0") << c.label;
+        EXPECT_EQ(std::count_if(recorder.events.begin(), recorder.events.end(),
+                                [](const std::string& e) { return e.rfind("refresh", 0) != 0; }),
+                  1)
+            << c.label;
+        EXPECT_EQ(readFile(downloads_ / "pkg.bin"), "old package") << c.label;
+        EXPECT_EQ(listDir(downloads_), std::vector<std::string>{"pkg.bin"}) << c.label;
+    }
+}
+
+TEST_F(DownloadTest, ErrorStatusWritesNothingAndReportsNoProgress) {
+    DownloadRecorder recorder;
+    download(&recorder, url("/packages/pkg.bin?status=403"));
+
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"finish 0"});
+    EXPECT_TRUE(listDir(downloads_).empty());
+}
+
+TEST_F(DownloadTest, WriteErrorFailsAndRemovesTemporaryFile) {
+    const std::string big = patternBytes(3 << 20);
+    writeFile(packages_ / "big.bin", big);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 512 * 1024;  // writes beyond this fail with EFBIG, like a full disk
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    DownloadRecorder recorder;
+    download(&recorder, url("/packages/big.bin"));
+
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events.back(), "finish 0");
+    EXPECT_TRUE(listDir(downloads_).empty());
+}
+
+TEST_F(DownloadTest, ObserverWithoutProgressMethodsStillGetsOutcome) {
+    FinishOnlyObserver observer;
+    download(&observer, url("/packages/pkg.bin"));
+    EXPECT_EQ(observer.results, std::vector<bool>{true});
+    EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_);
+
+    download(nullptr, url("/redirect/1/packages/empty.bin"));
+    EXPECT_TRUE(fs::exists(downloads_ / "empty.bin"));
+}
+
+TEST_F(DownloadTest, QuittingMidTransferLeavesNoPartialFileAndReportsNothingMore) {
+    writeFile(downloads_ / "pkg.bin", "old package");
+    DownloadRecorder recorder;
+    std::size_t eventsAtQuit = 0;
+    {
+        OperationQueue queue;
+        queue.addOperation(std::make_unique<OrvVersionUpdateOperation>(
+            &recorder, url("/packages/pkg.bin?stall=100000&stallms=2000"), 60.0,
+            downloads_.string()));
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return !recorder.percentages.empty() && recorder.percentages.back() > 0; }));
+        eventsAtQuit = recorder.events.size();
+        // ~OperationQueue cancels; the stalled transfer must end without waiting for the server.
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.events.size(), eventsAtQuit);
+    EXPECT_FALSE(recorder.finished);
+    EXPECT_EQ(listDir(downloads_), std::vector<std::string>{"pkg.bin"});
+    EXPECT_EQ(readFile(downloads_ / "pkg.bin"), "old package");
+}
+
+}  // namespace
+}  // namespace orv
+
+#include "OrvVersionUpdateOperationTest.moc"

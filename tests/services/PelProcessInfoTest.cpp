@@ -1,0 +1,171 @@
+#include "updater/services/PelProcessInfo.h"
+
+#include "tests/services/TestSupport.h"
+#include "updater/services/ProcProcessNameSource.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TableSource : public ProcessNameSource {
+  public:
+    TableSource(std::vector<std::string> names, int error = 0)
+        : names_(std::move(names)), error_(error) {}
+    int processNames(std::vector<std::string>& names) override {
+        names = error_ == 0 ? names_ : std::vector<std::string>{};
+        return error_;
+    }
+
+  private:
+    std::vector<std::string> names_;
+    int error_;
+};
+
+TEST(PelProcessInfo, LooksUpWholeCaseSensitiveNames) {
+    const std::vector<std::string> table = {"systemd", "OrvBrowser", "bash", "OrvBrowser",
+                                            "OrvBrowserHelpe"};
+    struct Case {
+        std::string name;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"OrvBrowser", true},      {"orvbrowser", false},
+        {"ORVBROWSER", false},     {"OrvBrowse", false},
+        {"OrvBrowser ", false},    {"OrvBrowserHelper", false},  // the kernel keeps 15 characters
+        {"OrvBrowserHelpe", true}, {"", false},
+    };
+    PelProcessInfo info(std::make_shared<TableSource>(table));
+    info.obtainFreshProcessList();
+    EXPECT_EQ(info.numberOfProcesses(), 5);
+    ASSERT_TRUE(info.processList().has_value());
+    EXPECT_EQ(*info.processList(), table);
+    for (const auto& c : cases) {
+        EXPECT_EQ(info.findProcessWithName(c.name), c.expected) << c.name;
+    }
+}
+
+TEST(PelProcessInfo, WithoutSnapshotEveryNameCountsAsRunning) {
+    PelProcessInfo fresh(std::make_shared<TableSource>(std::vector<std::string>{"bash"}));
+    EXPECT_EQ(fresh.numberOfProcesses(), -1);
+    EXPECT_TRUE(fresh.findProcessWithName("OrvBrowser"));
+
+    // A failed refresh drops an earlier snapshot.
+    auto source = std::make_shared<TableSource>(std::vector<std::string>{}, 0);
+    PelProcessInfo info(source);
+    info.obtainFreshProcessList();
+    EXPECT_EQ(info.numberOfProcesses(), 0);
+    EXPECT_FALSE(info.findProcessWithName("OrvBrowser"));
+    *source = TableSource({"bash"}, EACCES);
+    info.obtainFreshProcessList();
+    EXPECT_EQ(info.numberOfProcesses(), -1);
+    EXPECT_FALSE(info.processList().has_value());
+    EXPECT_TRUE(info.findProcessWithName("OrvBrowser"));
+
+    std::vector<std::string> names{"stale"};
+    unsigned count = 7;
+    EXPECT_EQ(info.getProcessList(names, count), EACCES);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(count, 0u);
+}
+
+TEST(ProcProcessNameSource, ReadsCommOfNumericEntriesOnly) {
+    test::TempDir root;
+    const auto addProcess = [&](const std::string& entry, const std::string& comm) {
+        fs::create_directories(root.path() / entry);
+        std::ofstream(root.path() / entry / "comm") << comm;
+    };
+    addProcess("1", "init\n");
+    addProcess("42", "OrvBrowser\n");
+    addProcess("43", "no newline");
+    addProcess("self", "shadow\n");
+    addProcess("12ab", "mixed\n");
+    fs::create_directories(root.path() / "77");  // ended before its name was read
+
+    ProcProcessNameSource source(root.path().string());
+    std::vector<std::string> names;
+    ASSERT_EQ(source.processNames(names), 0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"OrvBrowser", "init", "no newline"}));
+
+    ProcProcessNameSource missing((root.path() / "absent").string());
+    EXPECT_EQ(missing.processNames(names), ENOENT);
+    EXPECT_TRUE(names.empty());
+}
+
+// A real child process of the browser stand-in, ended with the object.
+class StandIn {
+  public:
+    explicit StandIn(std::vector<std::string> extra) {
+        std::vector<std::string> args = {ORV_BROWSER_STANDIN, "--stay"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ);
+    }
+    ~StandIn() { stop(); }
+    pid_t pid() const { return pid_; }
+    // Waits (bounded) until the kernel shows the process under `name`.
+    bool waitForName(const std::string& name) const {
+        return test::processEventsUntil([&] {
+            std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
+            std::string line;
+            return std::getline(comm, line) && line == name;
+        });
+    }
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+    }
+
+  private:
+    pid_t pid_ = 0;
+};
+
+TEST(IsProcessRunning, SeesTheBrowserStandIn) {
+    StandIn browser({});
+    ASSERT_GT(browser.pid(), 0);
+    ASSERT_TRUE(browser.waitForName("OrvBrowser"));
+    EXPECT_TRUE(isProcessRunning("OrvBrowser"));
+    EXPECT_FALSE(isProcessRunning("orvBrowser"));
+}
+
+TEST(IsProcessRunning, TakesAFreshSnapshotEachTime) {
+    // A name of this run only, so that other processes cannot answer for it.
+    const std::string name = "OrvT" + std::to_string(::getpid() % 100000000);
+    StandIn browser({"--name", name});
+    ASSERT_TRUE(browser.waitForName(name));
+    EXPECT_TRUE(isProcessRunning(name));
+    browser.stop();
+    EXPECT_FALSE(isProcessRunning(name));
+}
+
+TEST(IsProcessRunning, LongNamesAreKnownByTheirFirst15Characters) {
+    const std::string full = "OrvL" + std::to_string(::getpid() % 100000000) + "LongerName";
+    const std::string kept = full.substr(0, 15);
+    StandIn browser({"--name", full});
+    ASSERT_TRUE(browser.waitForName(kept));
+    EXPECT_TRUE(isProcessRunning(kept));
+    EXPECT_FALSE(isProcessRunning(full));
+}
+
+}  // namespace
+}  // namespace orv

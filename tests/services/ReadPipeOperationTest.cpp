@@ -1,0 +1,237 @@
+#include "updater/services/ReadPipeOperation.h"
+
+#include "tests/services/TestSupport.h"
+#include "updater/services/OperationQueue.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QObject>
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class PipeRecorder : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<QString> messages;
+    std::function<void()> whileHandling;
+  public slots:
+    void finishReadPipe(const QString& message) {
+        messages.push_back(message);
+        if (whileHandling) {
+            whileHandling();
+        }
+    }
+};
+
+bool isFifo(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// One signal as the browser sends it; errno of a failed open, else 0.
+int signalPipe(const fs::path& path, const std::string& message) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    if (!message.empty()) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, message.data(), message.size());
+    }
+    ::close(fd);
+    return 0;
+}
+
+class PipeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { test::application(); }
+
+    void start(QObject* observer) {
+        queue_.addOperation(std::make_unique<ReadPipeOperation>(observer, path_.string()));
+    }
+    bool waitForFifo() {
+        return test::processEventsUntil([&] { return isFifo(path_); });
+    }
+    // Signals once the listener has the FIFO open: between its mkfifo and its open a
+    // non-blocking writer fails with ENXIO, without side effects, so that is retried.
+    int signalListener(const std::string& message) {
+        int error = 0;
+        test::processEventsUntil([&] {
+            error = signalPipe(path_, message);
+            return error != ENXIO;
+        });
+        return error;
+    }
+    bool waitForMessages(PipeRecorder& recorder, std::size_t count) {
+        return test::processEventsUntil([&] { return recorder.messages.size() >= count; });
+    }
+
+    test::TempDir temp_;
+    fs::path path_ = temp_.path() / "update_pipe";
+    OperationQueue queue_;
+};
+
+TEST(PipeMessage, BytesUpToNulDecodedAsUtf8) {
+    struct Case {
+        std::string bytes;
+        bool isNull;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", false, QString("")},
+        {"update", false, QString("update")},
+        {std::string("ab\0cd", 5), false, QString("ab")},
+        {"caf\xc3\xa9", false, QString::fromUtf8("caf\xc3\xa9")},
+        {"\xff\xfe", true, QString()},
+        {"ok\xc3", true, QString()},        // cut sequence
+        {"\xc0\x80", true, QString()},      // overlong
+        {"\xed\xa0\x80", true, QString()},  // surrogate
+        {std::string("\0\xff", 2), false, QString("")},
+    };
+    for (const auto& c : cases) {
+        const QString message = ReadPipeOperation::messageFromBytes(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(message.isNull(), c.isNull) << c.bytes;
+        EXPECT_EQ(message, c.expected) << c.bytes;
+    }
+}
+
+TEST_F(PipeTest, EachSignalIsOneReport) {
+    struct Case {
+        std::string sent;
+        QString received;
+    };
+    const Case cases[] = {
+        {"", QString("")},
+        {"hello", QString("hello")},
+        {std::string(2000, 'x'), QString(1024, QChar('x'))},
+        {"\xff", QString()},
+    };
+    PipeRecorder recorder;
+    start(&recorder);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_TRUE(waitForFifo());
+        ASSERT_EQ(signalListener(cases[i].sent), 0);
+        ASSERT_TRUE(waitForMessages(recorder, i + 1));
+        EXPECT_EQ(recorder.messages[i], cases[i].received);
+        EXPECT_EQ(recorder.messages[i].isNull(), cases[i].received.isNull());
+    }
+    EXPECT_EQ(recorder.messages.size(), std::size(cases));
+}
+
+TEST_F(PipeTest, SignalWhileHandlingFindsNoPipe) {
+    PipeRecorder recorder;
+    int secondOpen = 0;
+    bool pathGone = false;
+    recorder.whileHandling = [&] {
+        if (recorder.messages.size() == 1) {
+            pathGone = !fs::exists(fs::symlink_status(path_));
+            secondOpen = signalPipe(path_, "second");
+        }
+    };
+    start(&recorder);
+    ASSERT_TRUE(waitForFifo());
+    ASSERT_EQ(signalListener("first"), 0);
+    ASSERT_TRUE(waitForMessages(recorder, 1));
+    EXPECT_TRUE(pathGone);
+    EXPECT_EQ(secondOpen, ENOENT);
+
+    ASSERT_TRUE(waitForFifo());
+    ASSERT_EQ(signalListener("third"), 0);
+    ASSERT_TRUE(waitForMessages(recorder, 2));
+    EXPECT_EQ(recorder.messages, (std::vector<QString>{"first", "third"}));
+}
+
+TEST_F(PipeTest, StrayFileOrLinkAtPathIsReplacedByFifo) {
+    const fs::path target = temp_.path() / "target";
+    std::ofstream(target) << "keep";
+    for (const bool link : {false, true}) {
+        if (link) {
+            fs::create_symlink(target, path_);
+        } else {
+            std::ofstream(path_) << "stray";
+        }
+        PipeRecorder recorder;
+        {
+            OperationQueue queue;
+            queue.addOperation(std::make_unique<ReadPipeOperation>(&recorder, path_.string()));
+            ASSERT_TRUE(waitForFifo()) << link;
+            ASSERT_EQ(signalListener("after"), 0);
+            ASSERT_TRUE(waitForMessages(recorder, 1));
+        }
+        EXPECT_EQ(recorder.messages, std::vector<QString>{"after"});
+        std::ifstream kept(target);
+        std::string content;
+        kept >> content;
+        EXPECT_EQ(content, "keep") << "the link's target is never written or removed";
+    }
+}
+
+TEST_F(PipeTest, DirectoryAtPathIsLeftAloneWithoutSpinning) {
+    fs::create_directory(path_);
+    std::ofstream(path_ / "inside") << "x";
+    PipeRecorder recorder;
+    start(&recorder);
+    // The listener backs off: no report, the directory untouched.
+    test::processEventsUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_TRUE(fs::exists(path_ / "inside"));
+
+    fs::remove_all(path_);
+    ASSERT_TRUE(waitForFifo());
+    ASSERT_EQ(signalListener("back"), 0);
+    ASSERT_TRUE(waitForMessages(recorder, 1));
+    EXPECT_EQ(recorder.messages, std::vector<QString>{"back"});
+}
+
+TEST_F(PipeTest, UnusablePathNeverReports) {
+    path_ = temp_.path() / "missing-dir" / "pipe";
+    EXPECT_TRUE(ReadPipeOperation::readPipe(path_.string()).isNull());
+    PipeRecorder recorder;
+    start(&recorder);
+    test::processEventsUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST_F(PipeTest, QuittingWhileWaitingEndsTheListener) {
+    PipeRecorder recorder;
+    auto queue = std::make_unique<OperationQueue>();
+    queue->addOperation(std::make_unique<ReadPipeOperation>(&recorder, path_.string()));
+    ASSERT_TRUE(test::processEventsUntil([&] { return isFifo(path_); }));
+    auto quit = std::async(std::launch::async, [&] { queue.reset(); });
+    ASSERT_EQ(quit.wait_for(10s), std::future_status::ready) << "listener did not wake";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path_)));
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST_F(PipeTest, BrowserStandInSignals) {
+    const std::string command = std::string(ORV_BROWSER_STANDIN) + " --signal --pipe " +
+                                path_.string() + " --message from-browser >/dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0) << "no listener yet: the stand-in must fail";
+
+    PipeRecorder recorder;
+    start(&recorder);
+    ASSERT_TRUE(waitForFifo());
+    EXPECT_TRUE(test::processEventsUntil([&] { return std::system(command.c_str()) == 0; }));
+    ASSERT_TRUE(waitForMessages(recorder, 1));
+    EXPECT_EQ(recorder.messages, std::vector<QString>{"from-browser"});
+}
+
+}  // namespace
+}  // namespace orv
+
+#include "ReadPipeOperationTest.moc"
