@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The demo: the updater, started as the browser would start it, against the bundled update-service
+# stand-in, which offers a newer version and serves its package. With a display the window opens
+# for you to use; without one the update is walked through headless and printed. Then the
+# login-check plug-in is loaded in its test host beside the messaging-client stand-in.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+port=${ORV_DEMO_PORT:-47810}
+build=build-demo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORV_UPDATE_SERVICE_URL="http://127.0.0.1:$port" -DORV_UPDATE_REQUEST_UIN=12345678 \
+    -DORV_ALLOWED_ORIGINS="https://orvbrowser.example" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target OrvUpdater orv_updater_demo \
+    orv_update_service_simulator OrvBrowser OrvLoginCheckPlugin orv_messaging_client_simulator \
+    orv_npapi_test_host
+
+work=$(mktemp -d /tmp/orv-demo.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Keep the demo's settings and downloads out of the user's home.
+mkdir -p "$work/config" "$work/Downloads" "$work/runtime"
+chmod 700 "$work/runtime"
+echo "XDG_DOWNLOAD_DIR=\"$work/Downloads\"" >"$work/config/user-dirs.dirs"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+
+package="$work/OrvBrowser-2.2.1700.400.pkg"
+head -c $((24 * 1024 * 1024)) /dev/urandom >"$package"
+
+"$build/tools/update_service_simulator/orv_update_service_simulator" --port "$port" \
+    --package "$package" --new-version 2.2.1700.400 \
+    --desp "http://127.0.0.1:$port/packages/notes.html" \
+    --record "$work/requests.jsonl" >"$work/simulator.out" &
+pids+=($!)
+for _ in $(seq 50); do grep -q '^port' "$work/simulator.out" 2>/dev/null && break; sleep 0.1; done
+echo "update-service stand-in on http://127.0.0.1:$port, offering 2.2.1700.400 (24 MiB)"
+
+echo
+echo "== OrvUpdater 2.1.1620.400 =="
+if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+    echo "The update window is open; close it or press Cancel to go on."
+    "$build/updater/shell/OrvUpdater" 2.1.1620.400
+else
+    QT_QPA_PLATFORM=offscreen "$build/tools/updater_demo/orv_updater_demo" 2.1.1620.400
+fi
+echo
+echo "The request the updater sent:"
+head -n 1 "$work/requests.jsonl" | python3 -c 'import json,sys; print(json.loads(sys.stdin.read())["body"])'
+
+echo
+echo "== Login-check plug-in in the NPAPI test host =="
+"$build/tools/messaging_client_simulator/orv_messaging_client_simulator" \
+    --value 103=20480512 --value 106=Orvette --value 105=7 --value 107=1 --value 102=3 \
+    --value 108=gtk-5f3a --value 109=st-91c2 >"$work/messaging.out" &
+pids+=($!)
+for _ in $(seq 50); do grep -q ready "$work/messaging.out" 2>/dev/null && break; sleep 0.1; done
+for page in https://orvbrowser.example/login https://elsewhere.example/; do
+    echo "-- page $page"
+    "$build/tools/npapi_test_host/orv_npapi_test_host" \
+        --plugin "$build/plugin/OrvLoginCheckPlugin.so" --page "$page"
+done

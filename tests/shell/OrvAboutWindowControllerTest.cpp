@@ -1,0 +1,390 @@
+#include "updater/shell/CustomizedContentView.h"
+#include "updater/shell/OrvAboutWindowController.h"
+#include "updater/shell/PackageVerifier.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+namespace orv {
+namespace {
+
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
+
+// An operation that only records that it was created.
+class InertOperation : public Operation {
+  public:
+    void main() override {}
+};
+
+struct Calls {
+    std::vector<std::string> checks;     // versions
+    std::vector<std::string> downloads;  // addresses
+    int pipeListeners = 0;
+    int exits = 0;
+    int terminations = 0;
+    std::vector<QString> fileManager;
+    std::vector<QString> defaultApplication;
+};
+
+class ControllerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (QApplication::instance() == nullptr) {
+            new QApplication(argc, argv);
+        }
+    }
+
+    // Also called again inside table tests to start from a fresh window.
+    void SetUp() override {
+        controller_.reset();
+        window_.reset();
+        calls_ = {};
+        browserRunning_ = false;
+        fileManagerWorks_ = true;
+        window_ = std::make_unique<CustomizedContentView>();
+        window_->resize(470, 292);
+        cancel_ = new QPushButton(window_.get());
+        install_ = new QPushButton(window_.get());
+        cancel_->setGeometry(296, 246, 80, 30);
+        install_->setGeometry(386, 246, 64, 30);
+        install_->setEnabled(false);
+        controller_ = std::make_unique<OrvAboutWindowController>(window_.get(), cancel_, install_,
+                                                                 environment());
+        controller_->awakeFromNib();
+    }
+
+    void TearDown() override {
+        controller_.reset();
+        window_.reset();
+    }
+
+    OrvAboutWindowController::Environment environment() {
+        OrvAboutWindowController::Environment e;
+        e.makeCheckOperation = [this](QObject*, const std::string& version) {
+            calls_.checks.push_back(version);
+            return std::make_unique<InertOperation>();
+        };
+        e.makeDownloadOperation = [this](QObject*, const std::string& url) {
+            calls_.downloads.push_back(url);
+            return std::make_unique<InertOperation>();
+        };
+        e.makePipeListener = [this](QObject*) {
+            ++calls_.pipeListeners;
+            return std::make_unique<InertOperation>();
+        };
+        e.isBrowserRunning = [this] { return browserRunning_; };
+        e.currentTime = [this] { return now_; };
+        e.storedVersion = [] { return QString("2.1.1620.400"); };
+        e.openWithFileManager = [this](const QString& path) {
+            calls_.fileManager.push_back(path);
+            return fileManagerWorks_;
+        };
+        e.openWithDefaultApplication = [this](const QString& path) {
+            calls_.defaultApplication.push_back(path);
+            return true;
+        };
+        e.exitAtOnce = [this] { ++calls_.exits; };
+        e.terminate = [this] { ++calls_.terminations; };
+        return e;
+    }
+
+    static VersionInfo record(bool connectionError, bool newVersion) {
+        VersionInfo info;
+        info.setIsConnectionError(connectionError);
+        info.setHasNewVersion(newVersion);
+        info.setVersion("2.2.1700.400");
+        info.setVersionURL("http://127.0.0.1:1/packages/orv.pkg");
+        info.setDescription("http://127.0.0.1:1/notes.html");
+        return info;
+    }
+
+    // A package on disk and an offered update that describes it.
+    QString writePackage(const std::string& contents, std::uint64_t announcedSize) {
+        const QString path = dir_.filePath("orv.pkg");
+        std::ofstream(path.toStdString(), std::ios::binary) << contents;
+        VersionInfo info = record(false, true);
+        info.setSize(announcedSize);
+        info.setHash(*PackageVerifier::sha256Hex(path.toStdString()));
+        controller_->finishCheck(info);
+        return path;
+    }
+
+    // Drives the controller into `state` through its public reactions.
+    void driveTo(std::int32_t state) {
+        switch (state) {
+            case StartCheck:
+                return;
+            case CheckFailed:
+                return controller_->finishCheck(record(true, false));
+            case CheckUpdate:
+                return controller_->finishCheck(record(false, true));
+            case CheckNoNeedUpdate:
+                return controller_->finishCheck(record(false, false));
+            case StartDownload:
+                driveTo(CheckUpdate);
+                return controller_->installButtonPressed();
+            case DownloadFailed:
+                driveTo(StartDownload);
+                return controller_->finishDownload(false);
+            case DownloadSuccessAppRunning:
+            case DownloadSuccessAppNotRunning: {
+                browserRunning_ = state == DownloadSuccessAppRunning;
+                const QString path = writePackage("package", 7);
+                controller_->installButtonPressed();
+                controller_->finishPackage(path);
+                return controller_->finishDownload(true);
+            }
+            case Installing:
+                driveTo(DownloadSuccessAppNotRunning);
+                return controller_->installButtonPressed();
+            default:
+                FAIL() << "cannot reach state " << state;
+        }
+    }
+
+    QTemporaryDir dir_;
+    Calls calls_;
+    bool browserRunning_ = false;
+    bool fileManagerWorks_ = true;
+    std::int32_t now_ = 1000;
+    std::unique_ptr<CustomizedContentView> window_;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* install_ = nullptr;
+    std::unique_ptr<OrvAboutWindowController> controller_;
+};
+
+TEST_F(ControllerTest, StartListensChecksOnceAndShowsStartCheck) {
+    EXPECT_EQ(calls_.pipeListeners, 1);
+    ASSERT_EQ(calls_.checks.size(), 1u);
+    EXPECT_EQ(calls_.checks[0], "2.1.1620.400");
+    EXPECT_EQ(controller_->updateState(), StartCheck);
+    EXPECT_EQ(install_->text(), "IDS_BUTTON_UPDATE");
+    EXPECT_EQ(cancel_->text(), "IDS_BUTTON_CANCEL");
+    EXPECT_EQ(window_->windowTitle(), "IDS_TITLE");
+    EXPECT_FALSE(install_->isEnabled());
+}
+
+TEST_F(ControllerTest, CheckResultSetsStateAndActionButton) {
+    struct Case {
+        bool connectionError, newVersion;
+        std::int32_t state;
+        bool enabled;
+        QString title;
+    };
+    const std::vector<Case> cases = {
+        {true, false, CheckFailed, false, "IDS_BUTTON_UPDATE"},
+        {true, true, CheckFailed, false, "IDS_BUTTON_UPDATE"},
+        {false, true, CheckUpdate, true, "IDS_BUTTON_DOWNLOAD"},
+        {false, false, CheckNoNeedUpdate, false, "IDS_BUTTON_DOWNLOAD"},
+    };
+    // Results replace one another in any state.
+    for (const Case& c : cases) {
+        controller_->finishCheck(record(c.connectionError, c.newVersion));
+        EXPECT_EQ(controller_->updateState(), c.state) << c.connectionError << c.newVersion;
+        EXPECT_EQ(install_->isEnabled(), c.enabled) << c.state;
+        EXPECT_EQ(install_->text(), c.title) << c.state;
+        ASSERT_TRUE(controller_->info().has_value());
+        EXPECT_EQ(controller_->info()->isConnectionError(), c.connectionError);
+    }
+}
+
+TEST_F(ControllerTest, PipeSignalChecksAgainOnlyWhenIdle) {
+    const std::vector<std::pair<std::int32_t, bool>> cases = {
+        {StartCheck, false},
+        {CheckFailed, true},
+        {CheckUpdate, false},
+        {CheckNoNeedUpdate, true},
+        {StartDownload, false},
+        {DownloadFailed, true},
+        {DownloadSuccessAppRunning, false},
+        {DownloadSuccessAppNotRunning, false},
+    };
+    for (const auto& [state, checks] : cases) {
+        SetUp();
+        driveTo(state);
+        ASSERT_EQ(controller_->updateState(), state);
+        const std::size_t before = calls_.checks.size();
+        const QString title = install_->text();
+        controller_->finishReadPipe(QString("anything"));
+        EXPECT_EQ(calls_.checks.size(), before + (checks ? 1 : 0)) << state;
+        // The state and the view stay until the new result arrives.
+        EXPECT_EQ(controller_->updateState(), state);
+        EXPECT_EQ(install_->text(), title);
+        EXPECT_TRUE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+}
+
+TEST_F(ControllerTest, DownloadStartsFromTheOfferedAddressAndOnlyOnce) {
+    driveTo(CheckUpdate);
+    now_ = 4242;
+    controller_->installButtonPressed();
+    controller_->installButtonPressed();
+    ASSERT_EQ(calls_.downloads.size(), 1u);
+    EXPECT_EQ(calls_.downloads[0], "http://127.0.0.1:1/packages/orv.pkg");
+    EXPECT_EQ(controller_->updateState(), StartDownload);
+    EXPECT_FALSE(install_->isEnabled());
+    EXPECT_EQ(install_->text(), "IDS_BUTTON_DOWNLOAD");
+
+    // A check result during the download still sets the state from the record.
+    controller_->finishCheck(record(false, false));
+    EXPECT_EQ(controller_->updateState(), CheckNoNeedUpdate);
+}
+
+TEST_F(ControllerTest, ActionButtonDoesNothingOutsideItsStates) {
+    for (std::int32_t state : {StartCheck, CheckFailed, CheckNoNeedUpdate, StartDownload}) {
+        SetUp();
+        driveTo(state);
+        const std::size_t downloads = calls_.downloads.size();
+        controller_->installButtonPressed();
+        EXPECT_EQ(controller_->updateState(), state);
+        EXPECT_EQ(calls_.downloads.size(), downloads);
+        EXPECT_EQ(calls_.terminations, 0);
+    }
+}
+
+TEST_F(ControllerTest, FinishedDownloadIsVerifiedAndTellsWhetherTheBrowserRuns) {
+    struct Case {
+        std::string stored;  // what the download left on disk; the offer describes "package"
+        bool deliverPath;
+        bool browserRunning;
+        std::int32_t state;
+    };
+    const std::vector<Case> cases = {
+        {"package", true, true, DownloadSuccessAppRunning},
+        {"package", true, false, DownloadSuccessAppNotRunning},
+        {"packag", true, false, DownloadFailed},    // one byte short
+        {"pockage", true, true, DownloadFailed},    // same size, other digest
+        {"package", false, false, DownloadFailed},  // no path delivered
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const QString path = writePackage("package", 7);
+        controller_->installButtonPressed();
+        std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc) << c.stored;
+        if (c.deliverPath) {
+            controller_->finishPackage(path);
+        }
+        browserRunning_ = c.browserRunning;
+        controller_->finishDownload(true);
+        EXPECT_EQ(controller_->updateState(), c.state) << c.stored << c.browserRunning;
+        EXPECT_TRUE(install_->isEnabled());
+    }
+}
+
+TEST_F(ControllerTest, FailedDownloadOffersRetry) {
+    driveTo(DownloadFailed);
+    EXPECT_EQ(install_->text(), "IDS_BUTTON_RETRY");
+    EXPECT_TRUE(install_->isEnabled());
+    controller_->installButtonPressed();
+    EXPECT_EQ(calls_.downloads.size(), 2u);
+    EXPECT_EQ(controller_->updateState(), StartDownload);
+    EXPECT_FALSE(install_->isEnabled());
+}
+
+TEST_F(ControllerTest, InstallOpensThePackageAndTerminates) {
+    for (bool fileManagerWorks : {true, false}) {
+        SetUp();
+        fileManagerWorks_ = fileManagerWorks;
+        driveTo(Installing);
+        EXPECT_EQ(controller_->updateState(), Installing);
+        ASSERT_EQ(calls_.fileManager.size(), 1u);
+        EXPECT_EQ(calls_.fileManager[0], dir_.filePath("orv.pkg"));
+        EXPECT_EQ(calls_.defaultApplication.size(), fileManagerWorks ? 0u : 1u);
+        EXPECT_EQ(calls_.terminations, 1);
+        EXPECT_EQ(calls_.exits, 0);
+    }
+}
+
+TEST_F(ControllerTest, CancelQuitsAtOnceOrAsksFirst) {
+    const std::vector<std::pair<std::int32_t, bool>> cases = {
+        {StartCheck, false},
+        {CheckFailed, false},
+        {CheckUpdate, false},
+        {CheckNoNeedUpdate, false},
+        {DownloadFailed, false},
+        {StartDownload, true},
+        {DownloadSuccessAppRunning, true},
+        {DownloadSuccessAppNotRunning, true},
+    };
+    for (const auto& [state, asks] : cases) {
+        SetUp();
+        driveTo(state);
+        controller_->cancelButtonPressed();
+        auto* alert = window_->findChild<QMessageBox*>("quitConfirmation");
+        EXPECT_EQ(alert != nullptr, asks) << state;
+        EXPECT_EQ(calls_.exits, asks ? 0 : 1) << state;
+        if (alert) {
+            EXPECT_EQ(alert->text(), "IDS_WARNNING");
+            EXPECT_EQ(alert->informativeText(), "IDS_WARNNING_MESSAGE");
+            ASSERT_EQ(alert->buttons().size(), 2);
+            // Escape keeps the application running; the download goes on.
+            EXPECT_EQ(alert->escapeButton()->property("text").toString(), "IDS_WARNNING_CANCEL");
+            alert->escapeButton()->click();
+            EXPECT_EQ(calls_.terminations, 0);
+            EXPECT_EQ(controller_->updateState(), state);
+        }
+    }
+}
+
+TEST_F(ControllerTest, QuitConfirmationFirstButtonTerminatesWithoutInstalling) {
+    driveTo(DownloadSuccessAppNotRunning);
+    controller_->cancelButtonPressed();
+    auto* alert = window_->findChild<QMessageBox*>("quitConfirmation");
+    ASSERT_NE(alert, nullptr);
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == "IDS_WARNNING_QUIT") {
+            button->click();
+        }
+    }
+    EXPECT_EQ(calls_.terminations, 1);
+    EXPECT_TRUE(calls_.fileManager.empty());
+}
+
+TEST_F(ControllerTest, ButtonsAreLaidOutFromTheRightEdge) {
+    driveTo(CheckUpdate);
+    EXPECT_EQ(install_->geometry().right() + 1, 470 - 20);
+    EXPECT_GE(install_->width(), 64);
+    EXPECT_GE(cancel_->width(), 64);
+    EXPECT_EQ(cancel_->geometry().right() + 1, install_->x() - 10);
+    EXPECT_EQ(install_->y(), 246);
+}
+
+TEST(CustomizedContentView, CtrlWClosesTheWindowOtherKeysPassOn) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_W, Qt::ControlModifier, true},
+        {Qt::Key_W, Qt::ControlModifier | Qt::AltModifier, true},
+        {Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {Qt::Key_W, Qt::NoModifier, false},
+        {Qt::Key_Q, Qt::ControlModifier, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CustomizedContentView::isCloseKey(c.key, c.modifiers), c.closes) << c.key;
+    }
+    if (QApplication::instance() == nullptr) {
+        new QApplication(argc, argv);
+    }
+    CustomizedContentView view;
+    view.show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, "w");
+    QApplication::sendEvent(&view, &press);
+    EXPECT_FALSE(view.isVisible());
+}
+
+}  // namespace
+}  // namespace orv

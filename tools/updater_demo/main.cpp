@@ -1,0 +1,111 @@
+// Walks the update window through a whole update without a screen: starts the updater's window on
+// Qt's offscreen platform, prints every state with the texts it shows, presses the action button
+// where a person would, and prints what would be opened instead of opening it.
+#include "updater/resources/TranslationLoader.h"
+#include "updater/shell/LaunchArgument.h"
+#include "updater/shell/UpdateDefaults.h"
+#include "updater/shell/UpdateWindow.h"
+#include "updater/views/StateView.h"
+#include "updater/views/TextField.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+const char* stateName(std::int32_t state) {
+    static const char* const kNames[] = {"BeforeCheck",
+                                         "StartCheck",
+                                         "CheckFailed",
+                                         "CheckUpdate",
+                                         "CheckNoNeedUpdate",
+                                         "StartDownload",
+                                         "DownloadFailed",
+                                         "DownloadSuccessAppRunning",
+                                         "DownloadSuccessAppNotRunning",
+                                         "Installing"};
+    return state >= 0 && state <= 9 ? kNames[state] : "?";
+}
+
+QString shownText(const orv::TextField* field) {
+    return field != nullptr && field->isVisible() ? field->stringValue() : QString();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const std::optional<std::string> version = orv::LaunchArgument::acceptedVersion(argc, argv);
+    if (!version) {
+        std::fprintf(stderr, "usage: orv_updater_demo VERSION (containing \".\")\n");
+        return 2;
+    }
+    orv::UpdateDefaults::storeVersion(QString::fromStdString(*version));
+    QApplication application(argc, argv);
+    orv::TranslationLoader::install(QLocale());
+
+    int status = 1;
+    auto environment = orv::OrvAboutWindowController::Environment::system();
+    environment.openWithFileManager = [](const QString& path) {
+        std::printf("would show the package in the file manager: %s\n", qPrintable(path));
+        return true;
+    };
+    environment.terminate = [&status] {
+        status = 0;
+        QCoreApplication::quit();
+    };
+    environment.exitAtOnce = [] { QCoreApplication::quit(); };
+    orv::UpdateWindow updateWindow(environment);
+    updateWindow.show();
+
+    std::int32_t shown = -1;
+    QString lastProgress;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto& controller = updateWindow.controller();
+        const orv::StateView* view = controller.stateView();
+        const QString progress = shownText(view->downloadProgress());
+        if (!progress.isEmpty() && progress != lastProgress && sinceProgress.elapsed() >= 100) {
+            lastProgress = progress;
+            sinceProgress.restart();
+            std::printf("  progress: %s\n", qPrintable(progress));
+        }
+        const std::int32_t state = controller.updateState();
+        if (state == shown) {
+            return;
+        }
+        shown = state;
+        std::printf("state %d %s | %s | %s | button \"%s\"%s\n", state, stateName(state),
+                    qPrintable(shownText(view->appLocalVersion())),
+                    qPrintable(shownText(view->updateDescription())),
+                    qPrintable(updateWindow.installButton()->text()),
+                    updateWindow.installButton()->isEnabled() ? "" : " (disabled)");
+        switch (state) {
+            case orv::CheckUpdate:
+            case orv::DownloadSuccessAppRunning:
+            case orv::DownloadSuccessAppNotRunning:
+                std::printf("press \"%s\"\n", qPrintable(updateWindow.installButton()->text()));
+                QTimer::singleShot(300, updateWindow.installButton(), &QPushButton::click);
+                break;
+            case orv::CheckFailed:
+            case orv::CheckNoNeedUpdate:
+            case orv::DownloadFailed:
+                QCoreApplication::quit();
+                break;
+            default:
+                break;
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(120000, [] {
+        std::printf("gave up after two minutes\n");
+        QCoreApplication::quit();
+    });
+    application.exec();
+    return status;
+}

@@ -1,0 +1,366 @@
+#include "updater/shell/OrvAboutWindowController.h"
+
+#include "updater/shell/DownloadProgressText.h"
+#include "updater/shell/PackageVerifier.h"
+#include "updater/shell/WindowLayout.h"
+#include "updater/views/StateView.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace orv {
+
+namespace {
+constexpr int kQuitReturnCode = 1000;
+}
+
+OrvAboutWindowController::OrvAboutWindowController(QWidget* window, QPushButton* cancelButton,
+                                                   QPushButton* installButton,
+                                                   Environment environment, QObject* parent)
+    : QObject(parent),
+      window_(window),
+      environment_(std::move(environment)),
+      cancelButton_(cancelButton),
+      installButton_(installButton) {
+    if (cancelButton_) {
+        connect(cancelButton_, &QPushButton::clicked, this,
+                &OrvAboutWindowController::cancelButtonPressed);
+    }
+    if (installButton_) {
+        connect(installButton_, &QPushButton::clicked, this,
+                &OrvAboutWindowController::installButtonPressed);
+    }
+    readFromPipe();
+}
+
+OrvAboutWindowController::~OrvAboutWindowController() {
+    queue_.cancelAllAndWait();
+}
+
+QString OrvAboutWindowController::text(const char* key) {
+    return StateView::currentLanguageDescription(QString::fromLatin1(key), QString());
+}
+
+void OrvAboutWindowController::awakeFromNib() {
+    info_.reset();
+    localVersion_ = environment_.storedVersion ? environment_.storedVersion() : QString();
+
+    QWidget* content = window_;
+    stateView_ = new StateView(QRect(0, 0, 470, 292), localVersion_, content);
+    stateView_->show();
+    // The view lies over the buttons' area but draws nothing there; keep the buttons clickable.
+    for (QPushButton* button : {cancelButton_.data(), installButton_.data()}) {
+        if (button) {
+            button->raise();
+        }
+    }
+
+    updateState_ = BeforeCheck;
+    freshStateView();
+    checkVersion();
+    updateState_ = StartCheck;
+    freshStateView();
+
+    if (!window_) {
+        return;
+    }
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->setWindowTitle(text("IDS_TITLE"));
+
+    const QSize windowSize = window_->frameGeometry().size();
+    const QScreen* screen = window_->screen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize(0, 0);
+    const WindowLayout::Point origin = WindowLayout::windowOrigin(
+        screenSize.width(), screenSize.height(), windowSize.width(), windowSize.height());
+    // Bottom-left screen coordinates to Qt's top-left ones.
+    const float top = static_cast<float>(screenSize.height()) - origin.y -
+                      static_cast<float>(windowSize.height());
+    window_->move(static_cast<int>(origin.x), static_cast<int>(top));
+}
+
+void OrvAboutWindowController::readFromPipe() {
+    if (environment_.makePipeListener) {
+        queue_.addOperation(environment_.makePipeListener(this));
+    }
+}
+
+void OrvAboutWindowController::checkVersion() {
+    if (environment_.makeCheckOperation) {
+        queue_.addOperation(environment_.makeCheckOperation(this, localVersion_.toStdString()));
+    }
+}
+
+void OrvAboutWindowController::finishCheck(const VersionInfo& info) {
+    info_ = info;
+    if (info.isConnectionError()) {
+        updateState_ = CheckFailed;
+        if (installButton_) {
+            installButton_->setEnabled(false);
+        }
+    } else if (info.hasNewVersion()) {
+        if (stateView_) {
+            stateView_->setVersionInfolink(QString::fromStdString(info.description()));
+        }
+        updateState_ = CheckUpdate;
+        if (installButton_) {
+            installButton_->setEnabled(true);
+        }
+    } else {
+        updateState_ = CheckNoNeedUpdate;
+        if (installButton_) {
+            installButton_->setEnabled(false);
+        }
+    }
+    freshStateView();
+}
+
+void OrvAboutWindowController::finishReadPipe(const QString& /*message*/) {
+    switch (updateState_) {
+        case BeforeCheck:
+        case CheckFailed:
+        case CheckNoNeedUpdate:
+        case DownloadFailed:
+            checkVersion();
+            break;
+        default:
+            break;
+    }
+    raiseWindow();
+}
+
+void OrvAboutWindowController::raiseWindow() {
+    if (!window_) {
+        return;
+    }
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    if (!window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        // Changing the flags hides the window; it is shown again below.
+        window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void OrvAboutWindowController::finishPackage(const QString& path) {
+    destinationPackage_ = path;
+}
+
+void OrvAboutWindowController::finishDownload(bool completed) {
+    if (!completed) {
+        updateState_ = DownloadFailed;
+    } else {
+        const bool running = environment_.isBrowserRunning ? environment_.isBrowserRunning() : true;
+        if (installButton_) {
+            installButton_->setEnabled(true);
+        }
+        updateState_ = running ? DownloadSuccessAppRunning : DownloadSuccessAppNotRunning;
+        const bool verified = info_ && !destinationPackage_.isEmpty() &&
+                              PackageVerifier::verify(destinationPackage_.toStdString(),
+                                                      info_->size(), info_->hash());
+        if (!verified) {
+            updateState_ = DownloadFailed;
+        }
+    }
+    freshStateView();
+}
+
+void OrvAboutWindowController::refreshUpdate(int percentage) {
+    const std::int32_t now = environment_.currentTime ? environment_.currentTime() : 0;
+    const std::uint64_t size = info_ ? info_->size() : 0;
+    const DownloadProgressText::Line line = DownloadProgressText::progressLine(
+        percentage, size, downloadStartTime_, now, text("IDS_DOWNLOAD_REST_TIME").toStdString(),
+        text("IDS_DOWNLOAD_TIME_UNIT").toStdString(),
+        text("IDS_DOWNLOAD_SHORT_TIME_UNIT").toStdString());
+    if (stateView_) {
+        stateView_->changeProgress(line.percent);
+        stateView_->changeProgressDescription(QString::fromStdString(line.text));
+    }
+}
+
+QString OrvAboutWindowController::speedDesc(quint64 bytesPerSecond) const {
+    return QString::fromStdString(DownloadProgressText::speedDesc(bytesPerSecond));
+}
+
+void OrvAboutWindowController::freshStateView() {
+    if (stateView_) {
+        stateView_->changeStateView(updateState_);
+    }
+    if (cancelButton_) {
+        cancelButton_->setText(text("IDS_BUTTON_CANCEL"));
+    }
+    if (stateView_) {
+        stateView_->setWarnningColor(false);
+    }
+
+    auto describe = [this](const QString& description) {
+        if (stateView_) {
+            stateView_->changeStateDescription(description);
+        }
+    };
+    auto warn = [this] {
+        if (stateView_) {
+            stateView_->setWarnningColor(true);
+        }
+    };
+    auto titleInstall = [this](const char* key) {
+        if (installButton_) {
+            installButton_->setText(text(key));
+        }
+    };
+
+    switch (updateState_) {
+        case BeforeCheck:
+            titleInstall("IDS_BUTTON_UPDATE");
+            if (stateView_) {
+                stateView_->changeLocalVersion(localVersion_);
+            }
+            break;
+        case CheckFailed:
+            warn();
+            describe(text("IDS_CHECK_UPDATE_FAILED"));
+            break;
+        case CheckUpdate:
+            describe(text("IDS_UPDATE_DESCRIPTION_PREFIX") +
+                     QString::fromStdString(info_ ? info_->version() : std::string()) +
+                     text("IDS_UPDATE_DESCRIPTION_SUFFIX"));
+            titleInstall("IDS_BUTTON_DOWNLOAD");
+            break;
+        case CheckNoNeedUpdate:
+            describe(text("IDS_CHECK_UPDATE_NO_NEED_UPDATE"));
+            break;
+        case StartDownload:
+            titleInstall("IDS_BUTTON_DOWNLOAD");
+            if (installButton_) {
+                installButton_->setEnabled(false);
+            }
+            break;
+        case DownloadFailed:
+            warn();
+            describe(text("IDS_DOWNLOAD_FAILED"));
+            titleInstall("IDS_BUTTON_RETRY");
+            if (installButton_) {
+                installButton_->setEnabled(true);
+            }
+            break;
+        case DownloadSuccessAppRunning:
+            describe(text("IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING"));
+            titleInstall("IDS_BUTTON_INSTALL");
+            break;
+        case DownloadSuccessAppNotRunning:
+            describe(text("IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING"));
+            titleInstall("IDS_BUTTON_INSTALL");
+            break;
+        default:
+            break;
+    }
+    ResizeBtnPosition();
+}
+
+void OrvAboutWindowController::ResizeBtnPosition() {
+    if (installButton_) {
+        installButton_->adjustSize();
+    }
+    if (cancelButton_) {
+        cancelButton_->adjustSize();
+    }
+    const QRect install = installButton_ ? installButton_->geometry() : QRect();
+    const QRect cancel = cancelButton_ ? cancelButton_->geometry() : QRect();
+    const int contentWidth = window_ ? window_->width() : 0;
+    const WindowLayout::ButtonFrames frames =
+        WindowLayout::buttonFrames(contentWidth, install.width(), cancel.width());
+    if (installButton_) {
+        installButton_->setGeometry(static_cast<int>(frames.installX), install.y(),
+                                    static_cast<int>(frames.installWidth), install.height());
+    }
+    if (cancelButton_) {
+        cancelButton_->setGeometry(static_cast<int>(frames.cancelX), cancel.y(),
+                                   static_cast<int>(frames.cancelWidth), cancel.height());
+    }
+}
+
+void OrvAboutWindowController::installButtonPressed() {
+    switch (updateState_) {
+        case CheckUpdate:
+        case DownloadFailed:
+            downloadStartTime_ = environment_.currentTime ? environment_.currentTime() : 0;
+            if (environment_.makeDownloadOperation) {
+                queue_.addOperation(environment_.makeDownloadOperation(
+                    this, info_ ? info_->versionURL() : std::string()));
+            }
+            if (updateState_ == CheckUpdate && installButton_) {
+                installButton_->setEnabled(false);
+            }
+            updateState_ = StartDownload;
+            freshStateView();
+            break;
+        case DownloadSuccessAppRunning:
+        case DownloadSuccessAppNotRunning:
+            updateState_ = Installing;
+            if (window_) {
+                window_->raise();
+            }
+            if (!environment_.openWithFileManager ||
+                !environment_.openWithFileManager(destinationPackage_)) {
+                if (environment_.openWithDefaultApplication) {
+                    environment_.openWithDefaultApplication(destinationPackage_);
+                }
+            }
+            if (environment_.terminate) {
+                environment_.terminate();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void OrvAboutWindowController::cancelButtonPressed() {
+    switch (updateState_) {
+        case BeforeCheck:
+        case StartCheck:
+        case CheckFailed:
+        case CheckUpdate:
+        case CheckNoNeedUpdate:
+        case DownloadFailed:
+        case Installing:
+            if (environment_.exitAtOnce) {
+                environment_.exitAtOnce();
+            }
+            break;
+        case StartDownload:
+        case DownloadSuccessAppRunning:
+        case DownloadSuccessAppNotRunning:
+            showQuitConfirmation();
+            break;
+        default:
+            break;
+    }
+}
+
+void OrvAboutWindowController::showQuitConfirmation() {
+    auto* alert = new QMessageBox(window_);
+    alert->setObjectName("quitConfirmation");
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Information);
+    alert->setText(text("IDS_WARNNING"));
+    alert->setInformativeText(text("IDS_WARNNING_MESSAGE"));
+    QPushButton* quit = alert->addButton(text("IDS_WARNNING_QUIT"), QMessageBox::AcceptRole);
+    QPushButton* stay = alert->addButton(text("IDS_WARNNING_CANCEL"), QMessageBox::RejectRole);
+    alert->setEscapeButton(stay);
+    alert->setDefaultButton(quit);
+    alert->setWindowModality(Qt::WindowModal);
+    connect(alert, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
+        alertDidEnd(button == quit ? kQuitReturnCode : kQuitReturnCode + 1);
+    });
+    alert->open();
+}
+
+void OrvAboutWindowController::alertDidEnd(int returnCode) {
+    if (returnCode == kQuitReturnCode && environment_.terminate) {
+        environment_.terminate();
+    }
+}
+
+}  // namespace orv

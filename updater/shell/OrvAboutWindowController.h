@@ -1,0 +1,96 @@
+#pragma once
+
+#include "updater/services/OperationQueue.h"
+#include "updater/shell/UpdateState.h"
+#include "updater/versioncheck/VersionInfo.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orv {
+
+class StateView;
+
+// Drives the update window: runs the checks, the downloads and the pipe listener on its operation
+// queue, receives their reports on the main thread and keeps the workflow state.
+class OrvAboutWindowController : public QObject {
+    Q_OBJECT
+  public:
+    // What the controller asks of the world; tests replace parts of it.
+    struct Environment {
+        std::function<std::unique_ptr<Operation>(QObject* observer, const std::string& version)>
+            makeCheckOperation;
+        std::function<std::unique_ptr<Operation>(QObject* observer, const std::string& url)>
+            makeDownloadOperation;
+        std::function<std::unique_ptr<Operation>(QObject* observer)> makePipeListener;
+        std::function<bool()> isBrowserRunning;
+        std::function<std::int32_t()> currentTime;
+        std::function<QString()> storedVersion;
+        std::function<bool(const QString& path)> openWithFileManager;
+        std::function<bool(const QString& path)> openWithDefaultApplication;
+        std::function<void()> exitAtOnce;  // ends the process with status 0
+        std::function<void()> terminate;   // the application's normal termination
+
+        static Environment system();
+    };
+
+    // Creates the queue and starts the pipe listener.
+    OrvAboutWindowController(QWidget* window, QPushButton* cancelButton, QPushButton* installButton,
+                             Environment environment = Environment::system(),
+                             QObject* parent = nullptr);
+    ~OrvAboutWindowController() override;
+
+    // Builds the view, shows the first states, queues the first check and places the window.
+    void awakeFromNib();
+
+    void readFromPipe();
+    void checkVersion();
+    void freshStateView();
+    void ResizeBtnPosition();
+    QString speedDesc(quint64 bytesPerSecond) const;
+
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+
+    std::int32_t updateState() const { return updateState_; }
+    StateView* stateView() const { return stateView_; }
+    const std::optional<VersionInfo>& info() const { return info_; }
+    const QString& destinationPackage() const { return destinationPackage_; }
+
+  public slots:
+    void finishCheck(const orv::VersionInfo& info);
+    void finishReadPipe(const QString& message);
+    void finishPackage(const QString& path);
+    void finishDownload(bool completed);
+    void refreshUpdate(int percentage);
+    void installButtonPressed();
+    void cancelButtonPressed();
+    void alertDidEnd(int returnCode);
+
+  private:
+    static QString text(const char* key);
+    void showQuitConfirmation();
+    void raiseWindow();
+
+    QPointer<QWidget> window_;
+    Environment environment_;
+    StateView* stateView_ = nullptr;  // owned by the window's content view
+    OperationQueue queue_;
+    QString localVersion_;
+    QString destinationPackage_;
+    std::int32_t downloadStartTime_ = 0;
+    std::optional<VersionInfo> info_;
+    QPointer<QPushButton> cancelButton_;
+    QPointer<QPushButton> installButton_;
+    std::int32_t updateState_ = BeforeCheck;
+};
+
+}  // namespace orv

@@ -1,0 +1,39 @@
+// The controller's environment on a real desktop.
+#include "updater/services/OrvVersionUpdateOperation.h"
+#include "updater/services/PelProcessInfo.h"
+#include "updater/services/ReadPipeOperation.h"
+#include "updater/shell/OrvAboutWindowController.h"
+#include "updater/shell/PackageOpener.h"
+#include "updater/shell/UpdateDefaults.h"
+#include "updater/versioncheck/OrvVersionCheckOperation.h"
+
+#include <QCoreApplication>
+
+#include <ctime>
+
+namespace orv {
+
+OrvAboutWindowController::Environment OrvAboutWindowController::Environment::system() {
+    Environment environment;
+    environment.makeCheckOperation = [](QObject* observer, const std::string& version) {
+        return std::make_unique<OrvVersionCheckOperation>(observer, version);
+    };
+    environment.makeDownloadOperation = [](QObject* observer, const std::string& url) {
+        return std::make_unique<OrvVersionUpdateOperation>(observer, url);
+    };
+    environment.makePipeListener = [](QObject* observer) {
+        return std::make_unique<ReadPipeOperation>(observer);
+    };
+    environment.isBrowserRunning = [] { return isProcessRunning("OrvBrowser"); };
+    environment.currentTime = [] { return static_cast<std::int32_t>(std::time(nullptr)); };
+    environment.storedVersion = [] { return UpdateDefaults::storedVersion(); };
+    environment.openWithFileManager = &PackageOpener::openWithFileManager;
+    environment.openWithDefaultApplication = &PackageOpener::openWithDefaultApplication;
+    // Both end the event loop; main then returns 0 after the queue has stopped its operations,
+    // so that no partial package is left behind.
+    environment.exitAtOnce = [] { QCoreApplication::exit(0); };
+    environment.terminate = [] { QCoreApplication::quit(); };
+    return environment;
+}
+
+}  // namespace orv

@@ -1,0 +1,35 @@
+#include "updater/shell/UpdateWindow.h"
+
+#include "ui_OrvUpdaterWindow.h"
+
+namespace orv {
+
+UpdateWindow::UpdateWindow(OrvAboutWindowController::Environment environment)
+    : window_(std::make_unique<CustomizedContentView>()),
+      resources_(std::make_unique<Ui::OrvUpdaterWindow>()) {
+    resources_->setupUi(window_.get());
+    delegate_ = std::make_unique<UpdateAppDelegate>(window_.get());
+    controller_ = std::make_unique<OrvAboutWindowController>(
+        window_.get(), resources_->cancelButton_, resources_->installButton_,
+        std::move(environment));
+}
+
+UpdateWindow::~UpdateWindow() {
+    // The controller stops its operations before the window goes.
+    controller_.reset();
+}
+
+void UpdateWindow::show() {
+    window_->show();
+    controller_->awakeFromNib();
+    delegate_->applicationDidFinishLaunching();
+}
+
+QPushButton* UpdateWindow::cancelButton() const {
+    return resources_->cancelButton_;
+}
+QPushButton* UpdateWindow::installButton() const {
+    return resources_->installButton_;
+}
+
+}  // namespace orv

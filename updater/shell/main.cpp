@@ -1,0 +1,27 @@
+#include "updater/resources/TranslationLoader.h"
+#include "updater/shell/LaunchArgument.h"
+#include "updater/shell/UpdateDefaults.h"
+#include "updater/shell/UpdateWindow.h"
+
+#include <QApplication>
+
+#include <optional>
+
+int main(int argc, char* argv[]) {
+    const std::optional<std::string> version = orv::LaunchArgument::acceptedVersion(argc, argv);
+    if (!version) {
+        return 0;
+    }
+    // The version must be on disk before any window is loaded.
+    orv::UpdateDefaults::storeVersion(QString::fromStdString(*version));
+
+    QApplication application(argc, argv);
+    orv::TranslationLoader::install(QLocale());
+
+    orv::UpdateWindow updateWindow;
+    application.setQuitOnLastWindowClosed(
+        updateWindow.controller().applicationShouldTerminateAfterLastWindowClosed());
+    updateWindow.show();
+    application.exec();
+    return 0;
+}
