@@ -19,7 +19,7 @@ namespace orv {
 // is sent only when the observer has a method of that name. A waiting report blocks the worker
 // until the observer has handled it, or until the operation is cancelled.
 class Operation {
-  public:
+public:
     Operation() = default;
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
@@ -27,8 +27,7 @@ class Operation {
 
     virtual void main() = 0;
 
-    // Asks the operation to end soon. Wakes a waiting report and calls wake(); safe from any
-    // thread.
+    // Asks the operation to end soon. Wakes a waiting report and calls wake(); safe from any thread.
     void cancel();
     bool isCancelled() const { return cancelled_->load(); }
 
@@ -37,7 +36,7 @@ class Operation {
     // That method, or an invalid one. Its parameters must be the report's argument types.
     static QMetaMethod observerMethod(const QObject* observer, const char* name);
 
-  protected:
+protected:
     enum class Delivery { NoWait, Wait };
 
     // Calls observer->name(args...) on the observer's thread. Returns false when the report was
@@ -48,7 +47,7 @@ class Operation {
     // Interrupts whatever the operation is blocked in. Runs on the thread that cancels.
     virtual void wake() {}
 
-  private:
+private:
     struct Latch {
         std::mutex mutex;
         std::condition_variable cv;
@@ -57,6 +56,7 @@ class Operation {
         void set();
     };
     // Sets the latch when the queued call is destroyed, whether it ran or was dropped.
+    // Not copyable: a copy's destruction would set the latch before the call has run.
     struct LatchSetter {
         explicit LatchSetter(std::shared_ptr<Latch> l) : latch(std::move(l)) {}
         LatchSetter(const LatchSetter&) = delete;

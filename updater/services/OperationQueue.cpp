@@ -2,9 +2,7 @@
 
 namespace orv {
 
-OperationQueue::~OperationQueue() {
-    cancelAllAndWait();
-}
+OperationQueue::~OperationQueue() { cancelAllAndWait(); }
 
 void OperationQueue::addOperation(std::unique_ptr<Operation> operation) {
     if (!operation) {
