@@ -36,11 +36,17 @@ head -c $((24 * 1024 * 1024)) /dev/urandom >"$package"
 
 "$build/tools/update_service_simulator/orv_update_service_simulator" --port "$port" \
     --package "$package" --new-version 2.2.1700.400 \
+    --download-url "http://127.0.0.1:$port/packages/$(basename "$package")?stall=$((12 * 1024 * 1024))&stallms=1500" \
     --desp "http://127.0.0.1:$port/packages/notes.html" \
     --record "$work/requests.jsonl" >"$work/simulator.out" &
 pids+=($!)
 for _ in $(seq 50); do grep -q '^port' "$work/simulator.out" 2>/dev/null && break; sleep 0.1; done
 echo "update-service stand-in on http://127.0.0.1:$port, offering 2.2.1700.400 (24 MiB)"
+
+# The browser stand-in runs under the process name the updater looks for.
+"$build/tools/browser_standin/OrvBrowser" --stay &
+pids+=($!)
+echo "browser stand-in OrvBrowser running"
 
 echo
 echo "== OrvUpdater 2.1.1620.400 =="

@@ -45,6 +45,8 @@ int main(int argc, char* argv[]) {
     }
     orv::UpdateDefaults::storeVersion(QString::fromStdString(*version));
     QApplication application(argc, argv);
+    // The offscreen platform warns about window operations it does not have.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     orv::TranslationLoader::install(QLocale());
 
     int status = 1;
@@ -69,17 +71,18 @@ int main(int argc, char* argv[]) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto& controller = updateWindow.controller();
         const orv::StateView* view = controller.stateView();
-        const QString progress = shownText(view->downloadProgress());
-        if (!progress.isEmpty() && progress != lastProgress && sinceProgress.elapsed() >= 100) {
-            lastProgress = progress;
-            sinceProgress.restart();
-            std::printf("  progress: %s\n", qPrintable(progress));
-        }
         const std::int32_t state = controller.updateState();
-        if (state == shown) {
+        const bool changed = state != shown;
+        shown = state;
+        if (!changed) {
+            const QString progress = shownText(view->downloadProgress());
+            if (!progress.isEmpty() && progress != lastProgress && sinceProgress.elapsed() >= 100) {
+                lastProgress = progress;
+                sinceProgress.restart();
+                std::printf("  progress: %s\n", qPrintable(progress));
+            }
             return;
         }
-        shown = state;
         std::printf("state %d %s | %s | %s | button \"%s\"%s\n", state, stateName(state),
                     qPrintable(shownText(view->appLocalVersion())),
                     qPrintable(shownText(view->updateDescription())),
