@@ -15,10 +15,10 @@ namespace {
 
 class Recorder : public QObject {
     Q_OBJECT
-public:
+  public:
     std::vector<QString> seen;
     std::thread::id thread;
-public slots:
+  public slots:
     void step(int n) {
         seen.push_back(QString::number(n));
         thread = std::this_thread::get_id();
@@ -28,7 +28,7 @@ public slots:
 
 // Sends `count` non-waiting reports and then one waiting report.
 class Reporter : public orv::Operation {
-public:
+  public:
     Reporter(QObject* observer, int count, const char* last)
         : observer_(observer), count_(count), last_(last) {}
     void main() override {
@@ -41,7 +41,7 @@ public:
     std::atomic<bool> lastSent{false};
     std::atomic<bool> ended{false};
 
-private:
+  private:
     QObject* observer_;
     int count_;
     const char* last_;
@@ -62,7 +62,7 @@ void spinUntil(const std::function<bool()>& done) {
 }  // namespace
 
 class OperationQueueTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (QCoreApplication::instance() == nullptr) {
             new QCoreApplication(argc, argv);
@@ -126,10 +126,10 @@ TEST_F(OperationQueueTest, ReportToDestroyedObserverIsDroppedWithoutHanging) {
 // Sees whether the reporting operation had already gone on when the waiting report arrived.
 class EndWatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     Reporter* reporter = nullptr;
     std::vector<bool> endedWhenHandled;
-public slots:
+  public slots:
     void finishWith(const QString&) { endedWhenHandled.push_back(reporter->ended.load()); }
 };
 

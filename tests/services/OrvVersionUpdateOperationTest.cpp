@@ -4,9 +4,13 @@
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QObject>
 #include <QString>
@@ -83,12 +87,59 @@ std::vector<std::string> listDir(const fs::path& dir) {
     return names;
 }
 
+// Answers one connection with a fixed response, for replies the simulator cannot make.
+class CannedServer {
+  public:
+    explicit CannedServer(std::string response) : response_(std::move(response)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::listen(fd_, 1) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+        thread_ = std::thread([this] {
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0) {
+                    break;
+                }
+                request.append(buffer, std::size_t(n));
+            }
+            [[maybe_unused]] const ssize_t n = ::write(client, response_.data(), response_.size());
+            ::close(client);
+        });
+    }
+    ~CannedServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+  private:
+    std::string response_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
 class DownloadTest : public ::testing::Test {
   protected:
     static constexpr std::size_t kPackageSize = 300000;
 
     void SetUp() override {
         test::application();
+        ::setenv("no_proxy", "127.0.0.1", 1);  // a proxy from the environment must not interfere
         packages_ = temp_.path() / "packages";
         downloads_ = temp_.path() / "downloads";
         fs::create_directories(packages_);
@@ -308,6 +359,21 @@ TEST_F(DownloadTest, ObserverWithoutProgressMethodsStillGetsOutcome) {
 
     download(nullptr, url("/redirect/1/packages/empty.bin"));
     EXPECT_TRUE(fs::exists(downloads_ / "empty.bin"));
+}
+
+TEST_F(DownloadTest, ChunkTrailersStartNoNewResponse) {
+    CannedServer canned(
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Check\r\n"
+        "Connection: close\r\n\r\n5\r\nhello\r\n0\r\nX-Check: 1\r\n\r\n");
+    ASSERT_GT(canned.port(), 0);
+    DownloadRecorder recorder;
+    download(&recorder, "http://127.0.0.1:" + std::to_string(canned.port()) + "/trailer.bin");
+
+    EXPECT_EQ(
+        recorder.events,
+        (std::vector<std::string>{"refresh 0", "refresh 0",
+                                  "package " + (downloads_ / "trailer.bin").string(), "finish 1"}));
+    EXPECT_EQ(readFile(downloads_ / "trailer.bin"), "hello");
 }
 
 TEST_F(DownloadTest, QuittingMidTransferLeavesNoPartialFileAndReportsNothingMore) {

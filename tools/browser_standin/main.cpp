@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     // The kernel keeps at most 15 characters of the name.
     prctl(PR_SET_NAME, options.name.c_str(), 0, 0, 0);
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGCHLD, SIG_IGN);  // a started updater that ends is reaped, not left a zombie
 
     bool ok = true;
     if (options.startUpdater) {

@@ -196,13 +196,17 @@ bool OrvVersionUpdateOperation::headerLine(const std::string& line) {
         return false;
     }
     if (line.rfind("HTTP/", 0) == 0) {
+        inHeaderBlock_ = true;
         headerDisposition_.clear();
         headerLength_ = -1;
         headerLocation_ = false;
         return true;
     }
     if (line == "\r\n" || line == "\n") {
-        return headersEnded();
+        // Trailers of a chunked body end with a blank line too; they start no response.
+        const bool ended = inHeaderBlock_;
+        inHeaderBlock_ = false;
+        return !ended || headersEnded();
     }
     const auto colon = line.find(':');
     if (colon == std::string::npos) {

@@ -71,9 +71,10 @@ class OrvVersionUpdateOperation : public Operation {
     // State of the running transfer (worker thread only).
     CURL* easy_ = nullptr;
     PackageFileWriter writer_;
-    bool responded_ = false;     // a final (non-redirect) response has arrived
-    bool skippingBody_ = false;  // the current response is a followed redirect
-    bool failed_ = false;        // a callback decided the download fails
+    bool responded_ = false;      // a final (non-redirect) response has arrived
+    bool skippingBody_ = false;   // the current response is a followed redirect
+    bool failed_ = false;         // a callback decided the download fails
+    bool inHeaderBlock_ = false;  // between a status line and the blank line after it
     std::string headerDisposition_;
     std::int64_t headerLength_ = -1;
     bool headerLocation_ = false;
