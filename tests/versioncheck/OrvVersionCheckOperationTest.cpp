@@ -1,0 +1,155 @@
+#include "tests/versioncheck/LoopbackServer.h"
+#include "updater/services/OperationQueue.h"
+#include "updater/versioncheck/OrvVersionCheckOperation.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using orv::OrvVersionCheckOperation;
+using orv::VersionInfo;
+
+class CheckObserver : public QObject {
+    Q_OBJECT
+  public:
+    std::optional<VersionInfo> received;
+    bool onMainThread = false;
+  public slots:
+    void finishCheck(const orv::VersionInfo& info) {
+        received = info;
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+};
+
+class SilentObserver : public QObject {
+    Q_OBJECT
+  public slots:
+    void finishDownload(bool) {}
+};
+
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
+
+void spinUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+orv::VersionCheckClient::Settings settingsFor(const std::string& url) {
+    orv::VersionCheckClient::Settings settings;
+    settings.serviceUrl = url;
+    settings.uin = "20480512";
+    settings.transport.idleTimeout = 600000ms;
+    return settings;
+}
+
+class OrvVersionCheckOperationTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance() == nullptr) {
+            app_ = new QCoreApplication(argc, argv);
+        }
+    }
+    static inline QCoreApplication* app_ = nullptr;
+};
+
+TEST_F(OrvVersionCheckOperationTest, KeepsItsVersion) {
+    OrvVersionCheckOperation op(nullptr, "2.1.1620.400");
+    EXPECT_EQ(op.version(), "2.1.1620.400");
+    op.setVersion("2.2");
+    EXPECT_EQ(op.version(), "2.2");
+}
+
+TEST_F(OrvVersionCheckOperationTest, ReportsTheRecordOnTheObserversThread) {
+    LoopbackServer loopback;
+    std::string cver;
+    loopback.server.Post("/", [&](const httplib::Request& request, httplib::Response& response) {
+        cver = request.body;
+        response.set_content(R"({"Flags": 1, "NewVer": "2.2.1700.400", "Size": 10})",
+                             "application/json");
+    });
+    loopback.start();
+
+    CheckObserver observer;
+    orv::OperationQueue queue;
+    queue.addOperation(std::make_unique<OrvVersionCheckOperation>(&observer, "2.1.1620.400",
+                                                                  settingsFor(loopback.url())));
+    spinUntil([&] { return observer.received.has_value() && queue.operationCount() == 0; });
+    ASSERT_TRUE(observer.received.has_value());
+    EXPECT_TRUE(observer.onMainThread);
+    EXPECT_FALSE(observer.received->isConnectionError());
+    EXPECT_TRUE(observer.received->hasNewVersion());
+    EXPECT_EQ(observer.received->version(), "2.2.1700.400");
+    EXPECT_EQ(observer.received->size(), 10u);
+    EXPECT_NE(cver.find(R"("CVer": "2.1.1620.400")"), std::string::npos) << cver;
+}
+
+TEST_F(OrvVersionCheckOperationTest, FailedCheckIsReportedToo) {
+    LoopbackServer loopback;
+    loopback.server.Post(
+        "/", [&](const httplib::Request&, httplib::Response& response) { response.status = 503; });
+    loopback.start();
+    CheckObserver observer;
+    orv::OperationQueue queue;
+    queue.addOperation(
+        std::make_unique<OrvVersionCheckOperation>(&observer, "2.1", settingsFor(loopback.url())));
+    spinUntil([&] { return observer.received.has_value(); });
+    ASSERT_TRUE(observer.received.has_value());
+    EXPECT_TRUE(observer.received->isConnectionError());
+}
+
+TEST_F(OrvVersionCheckOperationTest, ObserverWithoutFinishCheckGetsNothingAndTheOperationEnds) {
+    LoopbackServer loopback;
+    std::atomic<int> requests{0};
+    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        ++requests;
+        response.set_content("{}", "application/json");
+    });
+    loopback.start();
+    SilentObserver observer;
+    orv::OperationQueue queue;
+    queue.addOperation(
+        std::make_unique<OrvVersionCheckOperation>(&observer, "2.1", settingsFor(loopback.url())));
+    spinUntil([&] { return queue.operationCount() == 0; });
+    EXPECT_EQ(queue.operationCount(), 0u);
+    EXPECT_EQ(requests.load(), 1);
+}
+
+TEST_F(OrvVersionCheckOperationTest, DestroyingTheQueueEndsAStalledCheck) {
+    LoopbackServer loopback;
+    std::promise<void> arrived;
+    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        arrived.set_value();
+        loopback.holdUntilReleased();
+        response.set_content(R"({"Flags": 1})", "application/json");
+    });
+    loopback.start();
+    CheckObserver observer;
+    {
+        orv::OperationQueue queue;
+        queue.addOperation(std::make_unique<OrvVersionCheckOperation>(&observer, "2.1",
+                                                                      settingsFor(loopback.url())));
+        ASSERT_EQ(arrived.get_future().wait_for(30s), std::future_status::ready);
+    }  // would hang here if the blocked send could not be woken
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(observer.received.has_value());
+}
+
+}  // namespace
+
+#include "OrvVersionCheckOperationTest.moc"

@@ -1,0 +1,212 @@
+// Runs the update-service simulator binary and checks the client against it.
+#include "updater/versioncheck/VersionCheckClient.h"
+#include "updater/versioncheck/VersionCheckRequest.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <json-c/json.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using orv::VersionCheckClient;
+using orv::VersionInfo;
+
+// The simulator as a child process; stopped with SIGTERM by stop() or the destructor.
+class Simulator {
+  public:
+    explicit Simulator(std::vector<std::string> args) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        args.insert(args.begin(), ORV_SIMULATOR_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, ORV_SIMULATOR_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        stdout_ = ::fdopen(out[0], "r");
+        char line[64] = {};
+        if (stdout_ != nullptr && std::fgets(line, sizeof line, stdout_) != nullptr) {
+            std::sscanf(line, "port %d", &port_);
+        }
+    }
+    ~Simulator() {
+        stop();
+        if (stdout_ != nullptr) {
+            std::fclose(stdout_);
+        }
+    }
+    // Exit status after SIGTERM, or -1.
+    int stop() {
+        if (pid_ <= 0) {
+            return -1;
+        }
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* stdout_ = nullptr;
+    int port_ = 0;
+};
+
+class UpdateServiceSimulatorTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("orv-vc-sim-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& contents) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << contents;
+        return path.string();
+    }
+    static VersionInfo check(const std::string& url, std::chrono::milliseconds idle = 5000ms) {
+        VersionCheckClient::Settings settings;
+        settings.serviceUrl = url;
+        settings.uin = "20480512";
+        settings.transport.idleTimeout = idle;
+        return VersionCheckClient(settings).checkVersion("2.1.1620.400", 100608);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(UpdateServiceSimulatorTest, PackageFillsTheReplyAndRequestsAreRecorded) {
+    const std::string package = write("OrvBrowser-2.2.dmg", "hello\n");
+    const std::string record = (dir_ / "requests.jsonl").string();
+    Simulator sim({"--package", package, "--new-version", "2.2.1700.400", "--desp",
+                   "http://127.0.0.1/notes", "--record", record});
+    ASSERT_GT(sim.port(), 0);
+
+    const VersionInfo r = check(sim.url());
+    EXPECT_FALSE(r.isConnectionError());
+    EXPECT_TRUE(r.hasNewVersion());
+    EXPECT_EQ(r.version(), "2.2.1700.400");
+    EXPECT_EQ(r.description(), "http://127.0.0.1/notes");
+    EXPECT_EQ(r.size(), 6u);
+    EXPECT_EQ(r.hash(), "5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03");
+    EXPECT_EQ(r.fileName(), "OrvBrowser-2.2.dmg");
+    EXPECT_EQ(r.versionURL(), sim.url() + "/packages/OrvBrowser-2.2.dmg");
+
+    EXPECT_EQ(sim.stop(), 0);
+    std::ifstream in(record);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    json_object* entry = json_tokener_parse(line.c_str());
+    ASSERT_NE(entry, nullptr) << line;
+    json_object* body = nullptr;
+    json_object* contentType = nullptr;
+    ASSERT_TRUE(json_object_object_get_ex(entry, "body", &body));
+    ASSERT_TRUE(json_object_object_get_ex(entry, "content_type", &contentType));
+    EXPECT_EQ(std::string(json_object_get_string(body), json_object_get_string_len(body)),
+              orv::VersionCheckRequest::text(100608, "2.1.1620.400", "20480512"));
+    EXPECT_STREQ(json_object_get_string(contentType), "text/plain");
+    json_object_put(entry);
+    EXPECT_FALSE(std::getline(in, line)) << "one request, one line";
+}
+
+TEST_F(UpdateServiceSimulatorTest, ReplyFromFileOrFlags) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string version;
+        bool hasNewVersion;
+        std::int32_t errCode;
+    };
+    const std::string reply = write("reply.json", R"({"Flags": 1, "NewVer": "9.0", "ErrCode": 3})");
+    const Case cases[] = {
+        {"reply file", {"--reply-file", reply}, "9.0", true, 3},
+        {"flags", {"--flags", "1", "--new-version", "2.5", "--err-code", "-2"}, "2.5", true, -2},
+        {"defaults", {}, "", false, 0},
+        {"flags 0", {"--flags", "0", "--new-version", "2.5"}, "2.5", false, 0},
+    };
+    for (const Case& c : cases) {
+        Simulator sim(c.args);
+        ASSERT_GT(sim.port(), 0) << c.name;
+        const VersionInfo r = check(sim.url());
+        EXPECT_FALSE(r.isConnectionError()) << c.name;
+        EXPECT_EQ(r.version(), c.version) << c.name;
+        EXPECT_EQ(r.hasNewVersion(), c.hasNewVersion) << c.name;
+        EXPECT_EQ(r.errCode(), c.errCode) << c.name;
+        EXPECT_EQ(sim.stop(), 0) << c.name;
+    }
+}
+
+TEST_F(UpdateServiceSimulatorTest, MisbehavingChecksFail) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"status 404", {"--check-status", "404", "--flags", "1"}},
+        {"invalid UTF-8", {"--check-body-file", write("bad.txt", "{\"NewVer\": \"\xff\"}")}},
+        {"not JSON", {"--check-body-file", write("html.txt", "<html></html>")}},
+        {"empty", {"--check-body-file", write("empty.txt", "")}},
+        {"redirect to file", {"--redirect", "file:///etc/passwd"}},
+        {"stall", {"--check-stall", "60"}},
+    };
+    for (const Case& c : cases) {
+        Simulator sim(c.args);
+        ASSERT_GT(sim.port(), 0) << c.name;
+        EXPECT_TRUE(check(sim.url(), 500ms).isConnectionError()) << c.name;
+        EXPECT_EQ(sim.stop(), 0) << c.name;  // a stalled reply does not keep it alive
+    }
+}
+
+TEST_F(UpdateServiceSimulatorTest, ServesThePackageItAnnounces) {
+    const std::string package = write("pkg.bin", std::string(100000, 'x'));
+    Simulator sim({"--package", package});
+    ASSERT_GT(sim.port(), 0);
+    const VersionInfo r = check(sim.url());
+    ASSERT_EQ(r.size(), 100000u);
+    // Fetch the announced address with a second, plain GET through the transport's library.
+    httplib::Client client("127.0.0.1", sim.port());
+    const auto got = client.Get("/packages/pkg.bin");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body.size(), 100000u);
+}
+
+TEST_F(UpdateServiceSimulatorTest, RejectsUnknownOptions) {
+    Simulator sim({"--no-such-option", "1"});
+    EXPECT_EQ(sim.port(), 0);
+}
+
+}  // namespace

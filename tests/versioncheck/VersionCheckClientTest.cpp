@@ -1,0 +1,279 @@
+#include "tests/versioncheck/LoopbackServer.h"
+#include "updater/versioncheck/VersionCheckClient.h"
+#include "updater/versioncheck/VersionCheckRequest.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+
+namespace {
+
+using namespace std::chrono_literals;
+using orv::VersionCheckClient;
+using orv::VersionInfo;
+
+constexpr const char* kUin = "20480512";
+const std::string kWorkedReply =
+    R"({"ErrCode": 0, "Flags": 1, "NewVer": "2.2.1700.400", "Size": "31457280", "InstallType": 1,
+        "DownloadUrl": "http://127.0.0.1/p.dmg", "Desp": "http://127.0.0.1/notes", "Extra": "x"})";
+
+VersionCheckClient::Settings settingsFor(const std::string& url,
+                                         std::chrono::milliseconds idle = 5000ms) {
+    VersionCheckClient::Settings settings;
+    settings.serviceUrl = url;
+    settings.uin = kUin;
+    settings.transport.idleTimeout = idle;
+    return settings;
+}
+
+VersionInfo failure() {
+    VersionInfo r;
+    r.setIsConnectionError(true);
+    return r;
+}
+
+// A port on which nothing listens.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(VersionCheckClient, SendsTheExactRequest) {
+    LoopbackServer loopback;
+    std::mutex mutex;
+    httplib::Request seen;
+    loopback.server.Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        seen = request;
+        response.set_content("{}", "application/json");
+    });
+    loopback.start();
+
+    VersionCheckClient client(settingsFor(loopback.url()));
+    const VersionInfo r = client.checkVersion("2.1.1620.400", 100608);
+    EXPECT_FALSE(r.isConnectionError());
+
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.path, "/");
+    const std::string body = orv::VersionCheckRequest::text(100608, "2.1.1620.400", kUin);
+    EXPECT_EQ(seen.body, body);
+    EXPECT_EQ(seen.body.size(), 164u);
+    EXPECT_EQ(seen.get_header_value_count("Content-Type"), 1u);
+    EXPECT_EQ(seen.get_header_value("Content-Type"), "text/plain");
+    EXPECT_EQ(seen.get_header_value("Content-Length"), "164");
+    EXPECT_FALSE(seen.has_header("Expect"));
+    EXPECT_TRUE(seen.has_header("Host"));
+    EXPECT_TRUE(seen.has_header("User-Agent"));
+}
+
+TEST(VersionCheckClient, InstalledVersionWithSlashIsSentEscaped) {
+    LoopbackServer loopback;
+    std::string body;
+    loopback.server.Post("/", [&](const httplib::Request& request, httplib::Response& response) {
+        body = request.body;
+        response.set_content("{}", "application/json");
+    });
+    loopback.start();
+    VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1/beta", 0);
+    EXPECT_NE(body.find(R"("CVer": "2.1\/beta")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("COS": "0")"), std::string::npos) << body;
+}
+
+TEST(VersionCheckClient, ReplyOutcomes) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        bool connectionError;
+    };
+    const std::size_t cap = 1024 * 1024;
+    std::string exactlyCap = R"({"Flags": 1})";
+    exactlyCap += std::string(cap - exactlyCap.size(), ' ');
+    const Case cases[] = {
+        {"200 worked example", 200, kWorkedReply, false},
+        {"200 empty object", 200, "{}", false},
+        {"404 with JSON", 404, kWorkedReply, true},
+        {"500", 500, kWorkedReply, true},
+        {"invalid UTF-8", 200, "{\"NewVer\": \"\xff\xfe\", \"Flags\": 1}", true},
+        {"empty body", 200, "", true},
+        {"not JSON", 200, "<html>busy</html>", true},
+        {"not an object", 200, "[{\"Flags\": 1}]", true},
+        {"body of exactly 1 MiB", 200, exactlyCap, false},
+        {"body above 1 MiB", 200, exactlyCap + " ", true},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer loopback;
+        loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+            response.status = c.status;
+            response.set_content(c.body, "application/json");
+        });
+        loopback.start();
+        const VersionInfo r =
+            VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
+        EXPECT_EQ(r.isConnectionError(), c.connectionError) << c.name;
+        if (c.connectionError) {
+            EXPECT_EQ(r, failure()) << c.name;
+        }
+    }
+}
+
+TEST(VersionCheckClient, WorkedExampleFillsTheRecord) {
+    LoopbackServer loopback;
+    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kWorkedReply, "application/json");
+    });
+    loopback.start();
+    const VersionInfo r = VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
+    EXPECT_FALSE(r.isConnectionError());
+    EXPECT_TRUE(r.hasNewVersion());
+    EXPECT_EQ(r.version(), "2.2.1700.400");
+    EXPECT_EQ(r.size(), 31457280u);
+    EXPECT_EQ(r.versionURL(), "http://127.0.0.1/p.dmg");
+    EXPECT_EQ(r.description(), "http://127.0.0.1/notes");
+    EXPECT_EQ(r.installType(), 1);
+}
+
+// A chunked body without a length that never ends: the transport must stop reading at the cap.
+TEST(VersionCheckClient, EndlessChunkedBodyIsCutAtTheCap) {
+    LoopbackServer loopback;
+    std::atomic<std::size_t> sent{0};
+    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "application/json", [&](std::size_t, httplib::DataSink& sink) {
+                const std::string block(64 * 1024, ' ');
+                sent += block.size();
+                return sink.write(block.data(), block.size()) && sent < 64u * 1024 * 1024;
+            });
+    });
+    loopback.start();
+    const VersionInfo r = VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
+    EXPECT_EQ(r, failure());
+    EXPECT_LT(sent.load(), 64u * 1024 * 1024);
+}
+
+TEST(VersionCheckClient, StalledServerFailsAfterTheIdleTimeout) {
+    struct Case {
+        const char* name;
+        bool sendHeadersFirst;
+    };
+    for (const Case c : {Case{"nothing sent", false}, Case{"stall after first bytes", true}}) {
+        LoopbackServer loopback;
+        loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+            if (!c.sendHeadersFirst) {
+                loopback.holdUntilReleased();
+                response.set_content("{}", "application/json");
+                return;
+            }
+            response.set_chunked_content_provider("application/json",
+                                                  [&](std::size_t offset, httplib::DataSink& sink) {
+                                                      if (offset == 0) {
+                                                          return sink.write("{\"Fla", 5);
+                                                      }
+                                                      loopback.holdUntilReleased();
+                                                      return false;
+                                                  });
+        });
+        loopback.start();
+        const VersionInfo r =
+            VersionCheckClient(settingsFor(loopback.url(), 300ms)).checkVersion("2.1", 1);
+        EXPECT_EQ(r, failure()) << c.name;
+    }
+}
+
+TEST(VersionCheckClient, ConnectionRefusedFails) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(closedPort());
+    EXPECT_EQ(VersionCheckClient(settingsFor(url)).checkVersion("2.1", 1), failure());
+}
+
+TEST(VersionCheckClient, UnresolvableOrForbiddenServiceAddressFails) {
+    const char* urls[] = {"http://host.invalid", "ftp://127.0.0.1/", "file:///etc/passwd", "",
+                          "not a url"};
+    for (const char* url : urls) {
+        EXPECT_EQ(VersionCheckClient(settingsFor(url, 2000ms)).checkVersion("2.1", 1), failure())
+            << url;
+    }
+}
+
+TEST(VersionCheckClient, RedirectsFollowHttpOnly) {
+    struct Case {
+        std::string location;  // "SELF" stands for this server's /moved
+        bool connectionError;
+    };
+    const Case cases[] = {
+        {"SELF", false},
+        {"file:///etc/passwd", true},
+        {"ftp://127.0.0.1/reply.json", true},
+        {"gopher://127.0.0.1/", true},
+        {"LOOP", true},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer loopback;
+        loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+            const std::string target = c.location == "SELF"   ? loopback.url("/moved")
+                                       : c.location == "LOOP" ? loopback.url("/loop")
+                                                              : c.location;
+            response.set_redirect(target, 302);
+        });
+        loopback.server.Get("/moved", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"Flags": 1, "NewVer": "3.0"})", "application/json");
+        });
+        loopback.server.Get("/loop", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect(loopback.url("/loop"), 302);
+        });
+        loopback.start();
+        const VersionInfo r =
+            VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
+        EXPECT_EQ(r.isConnectionError(), c.connectionError) << c.location;
+        if (!c.connectionError) {
+            EXPECT_EQ(r.version(), "3.0");
+            EXPECT_TRUE(r.hasNewVersion());
+        }
+    }
+}
+
+TEST(VersionCheckClient, CancelEndsARunningCheck) {
+    LoopbackServer loopback;
+    std::promise<void> arrived;
+    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        arrived.set_value();
+        loopback.holdUntilReleased();
+        response.set_content("{}", "application/json");
+    });
+    loopback.start();
+    // The idle time-out is far longer than the test may take: only cancel can end the check.
+    VersionCheckClient client(settingsFor(loopback.url(), 600000ms));
+    auto result = std::async(std::launch::async, [&] { return client.checkVersion("2.1", 1); });
+    ASSERT_EQ(arrived.get_future().wait_for(30s), std::future_status::ready);
+    client.cancel();
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(result.get(), failure());
+}
+
+TEST(VersionCheckClient, CancelledClientSendsNothing) {
+    LoopbackServer loopback;
+    std::atomic<int> requests{0};
+    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        ++requests;
+        response.set_content("{}", "application/json");
+    });
+    loopback.start();
+    VersionCheckClient client(settingsFor(loopback.url()));
+    client.cancel();
+    EXPECT_EQ(client.checkVersion("2.1", 1), failure());
+    EXPECT_EQ(requests.load(), 0);
+}
+
+}  // namespace
