@@ -204,9 +204,21 @@ TEST_F(UpdateServiceSimulatorTest, ServesThePackageItAnnounces) {
     EXPECT_EQ(got->body.size(), 100000u);
 }
 
-TEST_F(UpdateServiceSimulatorTest, RejectsUnknownOptions) {
-    Simulator sim({"--no-such-option", "1"});
-    EXPECT_EQ(sim.port(), 0);
+TEST_F(UpdateServiceSimulatorTest, RefusesToStartOnBadArguments) {
+    const std::vector<std::string> cases[] = {
+        {"--no-such-option", "1"},
+        {"--flags"},
+        {"--port", "70000"},
+        {"--check-stall", "-1"},
+        {"--check-status", "abc"},
+        {"--reply-file", (dir_ / "missing.json").string()},
+        {"--package", (dir_ / "missing.dmg").string()},
+        {"--package", write("name with blanks.dmg", "x")},
+    };
+    for (const auto& args : cases) {
+        Simulator sim(args);
+        EXPECT_EQ(sim.port(), 0) << testing::PrintToString(args);
+    }
 }
 
 }  // namespace

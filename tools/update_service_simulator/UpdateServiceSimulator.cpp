@@ -81,6 +81,13 @@ bool UpdateServiceSimulator::preparePackage(std::string& error) {
         return true;
     }
     const std::filesystem::path package = std::filesystem::absolute(options_.package);
+    const std::string name = package.filename().string();
+    if (name.empty() ||
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                               "0123456789._-") != std::string::npos) {
+        error = "package file name must consist of letters, digits, '.', '_' and '-': " + name;
+        return false;
+    }
     if (servedDir_.empty()) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "orv-update-service-XXXXXX").string();
