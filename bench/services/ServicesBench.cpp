@@ -191,7 +191,10 @@ void benchDownload(std::uint64_t size, const fs::path& dir, pid_t server, int po
     Run oursBest{1e9, 0, true};
     std::size_t reports = 0;
     for (int round = 0; round < 2; ++round) {
+        // Each run starts without the previous run's dirty pages still being written back.
+        ::sync();
         const Run c = curlDownload(base + "pkg.bin", dir / "curl.bin");
+        ::sync();
         const Run o = ourDownload(base + "pkg.bin", dir / "ours", reports);
         curlBest.ok = curlBest.ok && c.ok;
         oursBest.ok = oursBest.ok && o.ok;

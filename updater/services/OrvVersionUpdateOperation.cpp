@@ -48,7 +48,8 @@ OrvVersionUpdateOperation::OrvVersionUpdateOperation(QObject* observer, std::str
     : sourceFileDownloadURL(std::move(url)),
       observer(observer),
       idleTimeout_(idleTimeoutSeconds > 0 ? idleTimeoutSeconds : kDefaultIdleTimeout),
-      downloadFolder_(std::move(downloadFolder)) {}
+      downloadFolder_(std::move(downloadFolder)),
+      progress_(observer, "refreshUpdate") {}
 
 OrvVersionUpdateOperation::~OrvVersionUpdateOperation() = default;
 
@@ -114,6 +115,7 @@ bool OrvVersionUpdateOperation::runTransfer(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBlockSize);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(connectMs, 1L));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OrvVersionUpdateOperation::headerCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
@@ -136,7 +138,9 @@ bool OrvVersionUpdateOperation::runTransfer(CURL* easy) {
     const auto idle = std::chrono::duration<double>(idleTimeout_);
     while (!done && !isCancelled()) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        const CURLMcode performed = curl_multi_perform(multi, &running);
+        progress_.flush();
+        if (performed != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
@@ -170,6 +174,7 @@ bool OrvVersionUpdateOperation::runTransfer(CURL* easy) {
 }
 
 void OrvVersionUpdateOperation::wake() {
+    progress_.close();
     std::lock_guard lock(wakeMutex_);
     if (multi_ != nullptr) {
         curl_multi_wakeup(multi_);
@@ -264,6 +269,7 @@ bool OrvVersionUpdateOperation::headersEnded() {
 void OrvVersionUpdateOperation::didReceiveResponse(std::int64_t expectedContentLength) {
     recivedDataLength = 0;
     contentDataLength = expectedContentLength;
+    progress_.flush();
     report(observer, "refreshUpdate", Delivery::Wait,
            percentage(recivedDataLength, contentDataLength));
 }
@@ -288,17 +294,18 @@ bool OrvVersionUpdateOperation::didReceiveDataOfLength(const char* data, std::si
         return false;
     }
     recivedDataLength += std::int64_t(length);
-    report(observer, "refreshUpdate", Delivery::NoWait,
-           percentage(recivedDataLength, contentDataLength));
+    progress_.push(percentage(recivedDataLength, contentDataLength));
     return true;
 }
 
 void OrvVersionUpdateOperation::didFailWithError() {
+    progress_.flush();
     report(observer, "finishDownload", Delivery::Wait, false);
     finish = true;
 }
 
 void OrvVersionUpdateOperation::downloadDidFinish() {
+    progress_.flush();
     report(observer, "finishPackage", Delivery::Wait, QString::fromStdString(destinationFilename));
     report(observer, "finishDownload", Delivery::Wait, true);
     finish = true;

@@ -2,6 +2,7 @@
 
 #include "updater/services/Operation.h"
 #include "updater/services/PackageFileWriter.h"
+#include "updater/services/ProgressChannel.h"
 
 #include <curl/curl.h>
 #include <QObject>
@@ -25,6 +26,8 @@ class OrvVersionUpdateOperation : public Operation {
   public:
     static constexpr double kDefaultIdleTimeout = 30.0;
     static constexpr long kMaxRedirects = 10;
+    // Largest block one receive hands over (and so one progress report covers), as `curl -o`.
+    static constexpr long kReceiveBlockSize = 128 * 1024;
 
     // No observer and no address: main() ends at once.
     OrvVersionUpdateOperation() = default;
@@ -67,6 +70,10 @@ class OrvVersionUpdateOperation : public Operation {
     QObject* observer = nullptr;
     double idleTimeout_ = kDefaultIdleTimeout;
     std::string downloadFolder_;
+
+    // Per-block progress, sent once per pass of the transfer loop (every block still gets its
+    // own call); flushed before every other report so the order holds.
+    ProgressChannel progress_{nullptr, "refreshUpdate"};
 
     // State of the running transfer (worker thread only).
     CURL* easy_ = nullptr;
