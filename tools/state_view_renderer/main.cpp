@@ -3,6 +3,7 @@
 // Reports texts that do not fit their fields and exits with 1 if there are any.
 #include "tools/state_view_renderer/ControllerScript.h"
 #include "updater/resources/TranslationLoader.h"
+#include "updater/shell/UpdateState.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"
 #include "updater/views/TextField.h"
@@ -16,18 +17,6 @@
 #include <cstring>
 
 namespace {
-
-const char* const kStateNames[] = {
-    "BeforeCheck",
-    "StartCheck",
-    "CheckFailed",
-    "CheckUpdate",
-    "CheckNoNeedUpdate",
-    "StartDownload",
-    "DownloadFailed",
-    "DownloadSuccessAppRunning",
-    "DownloadSuccessAppNotRunning",
-};
 
 // Problems with the visible texts: clipped fields, a state line or link past the panel.
 int reportFit(const orv::StateView& view, const char* screen) {
@@ -98,7 +87,7 @@ int main(int argc, char* argv[]) {
             const QString name = QStringLiteral("%1_state%2_%3.png")
                                      .arg(QLatin1String(language))
                                      .arg(state)
-                                     .arg(QLatin1String(kStateNames[state]));
+                                     .arg(QLatin1String(orv::updateStateName(state)));
             problems += reportFit(view, qPrintable(name));
             if (!image.save(out.filePath(name), "PNG")) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(name));

@@ -17,20 +17,6 @@
 
 namespace {
 
-const char* stateName(std::int32_t state) {
-    static const char* const kNames[] = {"BeforeCheck",
-                                         "StartCheck",
-                                         "CheckFailed",
-                                         "CheckUpdate",
-                                         "CheckNoNeedUpdate",
-                                         "StartDownload",
-                                         "DownloadFailed",
-                                         "DownloadSuccessAppRunning",
-                                         "DownloadSuccessAppNotRunning",
-                                         "Installing"};
-    return state >= 0 && state <= 9 ? kNames[state] : "?";
-}
-
 QString shownText(const orv::TextField* field) {
     return field != nullptr && field->isVisible() ? field->stringValue() : QString();
 }
@@ -83,7 +69,7 @@ int main(int argc, char* argv[]) {
             }
             return;
         }
-        std::printf("state %d %s | %s | %s | button \"%s\"%s\n", state, stateName(state),
+        std::printf("state %d %s | %s | %s | button \"%s\"%s\n", state, orv::updateStateName(state),
                     qPrintable(shownText(view->appLocalVersion())),
                     qPrintable(shownText(view->updateDescription())),
                     qPrintable(updateWindow.installButton()->text()),

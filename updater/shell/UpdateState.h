@@ -18,4 +18,19 @@ enum UpdateState : std::int32_t {
     Installing = 9,
 };
 
+// The state's name, or "?" for a value outside the workflow.
+inline const char* updateStateName(std::int32_t state) {
+    static const char* const kNames[] = {"BeforeCheck",
+                                         "StartCheck",
+                                         "CheckFailed",
+                                         "CheckUpdate",
+                                         "CheckNoNeedUpdate",
+                                         "StartDownload",
+                                         "DownloadFailed",
+                                         "DownloadSuccessAppRunning",
+                                         "DownloadSuccessAppNotRunning",
+                                         "Installing"};
+    return state >= 0 && state <= Installing ? kNames[state] : "?";
+}
+
 }  // namespace orv

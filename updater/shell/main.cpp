@@ -1,5 +1,6 @@
 #include "updater/resources/TranslationLoader.h"
 #include "updater/shell/LaunchArgument.h"
+#include "updater/shell/QuitOnSignal.h"
 #include "updater/shell/UpdateDefaults.h"
 #include "updater/shell/UpdateWindow.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     orv::TranslationLoader::install(QLocale());
 
+    orv::QuitOnSignal quitOnSignal;
     orv::UpdateWindow updateWindow;
     application.setQuitOnLastWindowClosed(
         updateWindow.controller().applicationShouldTerminateAfterLastWindowClosed());
