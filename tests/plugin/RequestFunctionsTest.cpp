@@ -82,7 +82,9 @@ TEST_F(RequestFunctionsTest, EachFunctionAsksForItsOwnNumber) {
     for (const auto& request : kTextRequests) {
         char* text = plugin_.function<TextFunction>(request.function)();
         ASSERT_NE(text, nullptr) << request.function;
-        EXPECT_STREQ(text, ("t" + std::to_string(request.messageId)).c_str());
+        std::string expectedText = "t";
+        expectedText += std::to_string(request.messageId);
+        EXPECT_STREQ(text, expectedText.c_str());
         std::free(text);
         expected.push_back(request.messageId);
     }
