@@ -45,19 +45,39 @@ TEST_F(LaunchTest, RefusedLaunchEndsAtOnceWithStatusZeroAndStoresNothing) {
     }
 }
 
-TEST_F(LaunchTest, AcceptedLaunchStoresTheVersionAndEndsCleanlyOnTerminate) {
+// Signals the update pipe the way the browser does; true when an updater was listening.
+bool signalUpdater() {
+    QProcess browser;
+    browser.start(ORV_BROWSER_STANDIN, {"--signal", "--message", "raise"});
+    return browser.waitForFinished(10000) && browser.exitStatus() == QProcess::NormalExit &&
+           browser.exitCode() == 0;
+}
+
+TEST_F(LaunchTest, AcceptedLaunchStoresTheVersionListensAndEndsCleanlyOnTerminate) {
     QProcess* process = start({"4.1.2.1000"});
     ASSERT_TRUE(process->waitForStarted(10000));
     for (int i = 0; i < 200 && storedVersion().isEmpty(); ++i) {
         QThread::msleep(50);
     }
     EXPECT_EQ(storedVersion(), "4.1.2.1000");
-    // The window is up and the application keeps running until it is told to end.
+
+    // The pipe listener runs for the whole life of the window.
+    bool signalled = false;
+    for (int i = 0; i < 100 && !signalled; ++i) {
+        signalled = signalUpdater();
+        if (!signalled) {
+            QThread::msleep(100);
+        }
+    }
+    EXPECT_TRUE(signalled);
+
+    // The application keeps running until it is told to end; then it stops its listener.
     EXPECT_FALSE(process->waitForFinished(500));
     ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
     ASSERT_TRUE(process->waitForFinished(15000));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists("/tmp/orvbrowser_update_pipe"));
 }
 
 }  // namespace

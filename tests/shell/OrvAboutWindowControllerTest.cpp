@@ -1,6 +1,7 @@
 #include "updater/shell/CustomizedContentView.h"
 #include "updater/shell/OrvAboutWindowController.h"
 #include "updater/shell/PackageVerifier.h"
+#include "updater/shell/UpdateAppDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +385,20 @@ TEST(CustomizedContentView, CtrlWClosesTheWindowOtherKeysPassOn) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, "w");
     QApplication::sendEvent(&view, &press);
     EXPECT_FALSE(view.isVisible());
+}
+
+TEST(UpdateAppDelegate, ReopeningWithoutAVisibleWindowShowsTheWindow) {
+    if (QApplication::instance() == nullptr) {
+        new QApplication(argc, argv);
+    }
+    QWidget window;
+    UpdateAppDelegate delegate(&window);
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen(true));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
+    EXPECT_TRUE(window.isVisible());
+    UpdateAppDelegate without;
+    EXPECT_TRUE(without.applicationShouldHandleReopen(false));
 }
 
 }  // namespace
