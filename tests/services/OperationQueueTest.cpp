@@ -1,9 +1,10 @@
 #include "updater/services/OperationQueue.h"
 
+#include "tests/support/QtTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
@@ -47,27 +48,11 @@ class Reporter : public orv::Operation {
     const char* last_;
 };
 
-int argc = 1;
-char arg0[] = "test";
-char* argv[] = {arg0, nullptr};
-
-void spinUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
 }  // namespace
 
 class OperationQueueTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            new QCoreApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { orv::test::application(); }
 };
 
 TEST_F(OperationQueueTest, ReportsArriveOnObserverThreadInOrderSent) {
@@ -75,14 +60,16 @@ TEST_F(OperationQueueTest, ReportsArriveOnObserverThreadInOrderSent) {
     auto* op = new Reporter(&recorder, 50, "finishWith");
     orv::OperationQueue queue;
     queue.addOperation(std::unique_ptr<orv::Operation>(op));
-    spinUntil([&] { return recorder.seen.size() == 51; });
+    orv::test::processEventsUntil([&] { return recorder.seen.size() == 51; },
+                                  std::chrono::seconds(5));
     ASSERT_EQ(recorder.seen.size(), 51u);
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(recorder.seen[i], QString::number(i));
     }
     EXPECT_EQ(recorder.seen.back(), "end");
     EXPECT_EQ(recorder.thread, std::this_thread::get_id());
-    spinUntil([&] { return queue.operationCount() == 0; });
+    orv::test::processEventsUntil([&] { return queue.operationCount() == 0; },
+                                  std::chrono::seconds(5));
     EXPECT_EQ(queue.operationCount(), 0u);
 }
 
@@ -91,7 +78,7 @@ TEST_F(OperationQueueTest, ObserverWithoutMethodGetsNothingAndWorkerDoesNotWait)
     auto* op = new Reporter(&recorder, 0, "noSuchMethod");
     orv::OperationQueue queue;
     queue.addOperation(std::unique_ptr<orv::Operation>(op));
-    spinUntil([&] { return op->ended.load(); });
+    orv::test::processEventsUntil([&] { return op->ended.load(); }, std::chrono::seconds(5));
     EXPECT_TRUE(op->ended);
     EXPECT_FALSE(op->lastSent);
     QCoreApplication::processEvents();
@@ -118,7 +105,7 @@ TEST_F(OperationQueueTest, ReportToDestroyedObserverIsDroppedWithoutHanging) {
     queue.addOperation(std::unique_ptr<orv::Operation>(op));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     delete recorder;
-    spinUntil([&] { return op->ended.load(); });
+    orv::test::processEventsUntil([&] { return op->ended.load(); }, std::chrono::seconds(5));
     EXPECT_TRUE(op->ended);
     EXPECT_FALSE(op->lastSent);
 }
@@ -140,7 +127,7 @@ TEST_F(OperationQueueTest, WaitingReportBlocksWorkerUntilHandled) {
     orv::OperationQueue queue;
     queue.addOperation(std::unique_ptr<orv::Operation>(op));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a wrong early return
-    spinUntil([&] { return op->ended.load(); });
+    orv::test::processEventsUntil([&] { return op->ended.load(); }, std::chrono::seconds(5));
     EXPECT_EQ(watcher.endedWhenHandled, std::vector<bool>{false});
     EXPECT_TRUE(op->lastSent);
 }

@@ -1,3 +1,4 @@
+#include "tests/support/QtTestSupport.h"
 #include "updater/shell/CustomizedContentView.h"
 #include "updater/shell/OrvAboutWindowController.h"
 #include "updater/shell/PackageVerifier.h"
@@ -18,10 +19,6 @@
 namespace orv {
 namespace {
 
-int argc = 1;
-char arg0[] = "test";
-char* argv[] = {arg0, nullptr};
-
 // An operation that only records that it was created.
 class InertOperation : public Operation {
   public:
@@ -40,11 +37,7 @@ struct Calls {
 
 class ControllerTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { test::application<QApplication>(); }
 
     // Also called again inside table tests to start from a fresh window.
     void SetUp() override {
@@ -377,9 +370,7 @@ TEST(CustomizedContentView, CtrlWClosesTheWindowOtherKeysPassOn) {
     for (const Case& c : cases) {
         EXPECT_EQ(CustomizedContentView::isCloseKey(c.key, c.modifiers), c.closes) << c.key;
     }
-    if (QApplication::instance() == nullptr) {
-        new QApplication(argc, argv);
-    }
+    test::application<QApplication>();
     CustomizedContentView view;
     view.show();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, "w");
@@ -388,9 +379,7 @@ TEST(CustomizedContentView, CtrlWClosesTheWindowOtherKeysPassOn) {
 }
 
 TEST(UpdateAppDelegate, ReopeningWithoutAVisibleWindowShowsTheWindow) {
-    if (QApplication::instance() == nullptr) {
-        new QApplication(argc, argv);
-    }
+    test::application<QApplication>();
     QWidget window;
     UpdateAppDelegate delegate(&window);
     EXPECT_TRUE(delegate.applicationShouldHandleReopen(true));

@@ -1,4 +1,5 @@
 // The whole update through the real window, operations and update-service stand-in.
+#include "tests/support/QtTestSupport.h"
 #include "tools/update_service_simulator/UpdateServiceSimulator.h"
 #include "updater/services/OrvVersionUpdateOperation.h"
 #include "updater/services/ReadPipeOperation.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,17 +23,9 @@
 namespace orv {
 namespace {
 
-int argc = 1;
-char arg0[] = "test";
-char* argv[] = {arg0, nullptr};
-
 class UpdateWorkflowTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { test::application<QApplication>(); }
 
     void TearDown() override {
         if (simulator_) {
@@ -106,13 +98,10 @@ class UpdateWorkflowTest : public ::testing::Test {
         return e;
     }
 
-    static bool waitFor(const std::function<bool()>& done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return done();
+    // Runs the event loop until the window shows `state`.
+    static bool reaches(const OrvAboutWindowController& controller, std::int32_t state) {
+        return test::processEventsUntil([&] { return controller.updateState() == state; },
+                                        std::chrono::seconds(20));
     }
 
     QTemporaryDir dir_;
@@ -128,14 +117,12 @@ TEST_F(UpdateWorkflowTest, ChecksDownloadsVerifiesAndInstalls) {
     UpdateWindow updateWindow(environment());
     updateWindow.show();
     OrvAboutWindowController& controller = updateWindow.controller();
-    ASSERT_TRUE(waitFor([&] { return controller.updateState() == CheckUpdate; }))
-        << controller.updateState();
+    ASSERT_TRUE(reaches(controller, CheckUpdate)) << controller.updateState();
     EXPECT_EQ(controller.info()->version(), "2.2.1700.400");
     EXPECT_TRUE(updateWindow.installButton()->isEnabled());
 
     updateWindow.installButton()->click();
-    ASSERT_TRUE(waitFor([&] { return controller.updateState() == DownloadSuccessAppNotRunning; }))
-        << controller.updateState();
+    ASSERT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << controller.updateState();
     const QString stored = dir_.filePath("Downloads/OrvBrowser-2.2.pkg");
     EXPECT_EQ(controller.destinationPackage(), stored);
 
@@ -150,10 +137,9 @@ TEST_F(UpdateWorkflowTest, InterruptedDownloadEndsInRetryAndLeavesNoPackage) {
     UpdateWindow updateWindow(environment());
     updateWindow.show();
     OrvAboutWindowController& controller = updateWindow.controller();
-    ASSERT_TRUE(waitFor([&] { return controller.updateState() == CheckUpdate; }));
+    ASSERT_TRUE(reaches(controller, CheckUpdate));
     updateWindow.installButton()->click();
-    ASSERT_TRUE(waitFor([&] { return controller.updateState() == DownloadFailed; }))
-        << controller.updateState();
+    ASSERT_TRUE(reaches(controller, DownloadFailed)) << controller.updateState();
     EXPECT_EQ(updateWindow.installButton()->text(), "IDS_BUTTON_RETRY");
     EXPECT_TRUE(updateWindow.installButton()->isEnabled());
     EXPECT_TRUE(QDir(dir_.filePath("Downloads")).entryList(QDir::Files).isEmpty());
@@ -165,15 +151,11 @@ TEST_F(UpdateWorkflowTest, ClosingDuringADownloadStopsItWithoutLeftovers) {
         UpdateWindow updateWindow(environment());
         updateWindow.show();
         OrvAboutWindowController& controller = updateWindow.controller();
-        ASSERT_TRUE(waitFor([&] { return controller.updateState() == CheckUpdate; }));
+        ASSERT_TRUE(reaches(controller, CheckUpdate));
         updateWindow.installButton()->click();
         ASSERT_EQ(controller.updateState(), StartDownload);
         // Let the transfer reach its stall.
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 500) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        test::processEventsUntil([] { return false; }, std::chrono::milliseconds(500));
     }
     EXPECT_TRUE(QDir(dir_.filePath("Downloads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

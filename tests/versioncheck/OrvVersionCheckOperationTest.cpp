@@ -1,3 +1,4 @@
+#include "tests/support/QtTestSupport.h"
 #include "tests/versioncheck/LoopbackServer.h"
 #include "updater/services/OperationQueue.h"
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
@@ -5,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <future>
 #include <optional>
 
@@ -38,18 +37,6 @@ class SilentObserver : public QObject {
     void finishDownload(bool) {}
 };
 
-int argc = 1;
-char arg0[] = "test";
-char* argv[] = {arg0, nullptr};
-
-void spinUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
 orv::VersionCheckClient::Settings settingsFor(const std::string& url) {
     orv::VersionCheckClient::Settings settings;
     settings.serviceUrl = url;
@@ -60,12 +47,7 @@ orv::VersionCheckClient::Settings settingsFor(const std::string& url) {
 
 class OrvVersionCheckOperationTest : public testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            app_ = new QCoreApplication(argc, argv);
-        }
-    }
-    static inline QCoreApplication* app_ = nullptr;
+    static void SetUpTestSuite() { orv::test::application(); }
 };
 
 TEST_F(OrvVersionCheckOperationTest, KeepsItsVersion) {
@@ -89,7 +71,8 @@ TEST_F(OrvVersionCheckOperationTest, ReportsTheRecordOnTheObserversThread) {
     orv::OperationQueue queue;
     queue.addOperation(std::make_unique<OrvVersionCheckOperation>(&observer, "2.1.1620.400",
                                                                   settingsFor(loopback.url())));
-    spinUntil([&] { return observer.received.has_value() && queue.operationCount() == 0; });
+    orv::test::processEventsUntil(
+        [&] { return observer.received.has_value() && queue.operationCount() == 0; });
     ASSERT_TRUE(observer.received.has_value());
     EXPECT_TRUE(observer.onMainThread);
     EXPECT_FALSE(observer.received->isConnectionError());
@@ -108,7 +91,7 @@ TEST_F(OrvVersionCheckOperationTest, FailedCheckIsReportedToo) {
     orv::OperationQueue queue;
     queue.addOperation(
         std::make_unique<OrvVersionCheckOperation>(&observer, "2.1", settingsFor(loopback.url())));
-    spinUntil([&] { return observer.received.has_value(); });
+    orv::test::processEventsUntil([&] { return observer.received.has_value(); });
     ASSERT_TRUE(observer.received.has_value());
     EXPECT_TRUE(observer.received->isConnectionError());
 }
@@ -125,7 +108,7 @@ TEST_F(OrvVersionCheckOperationTest, ObserverWithoutFinishCheckGetsNothingAndThe
     orv::OperationQueue queue;
     queue.addOperation(
         std::make_unique<OrvVersionCheckOperation>(&observer, "2.1", settingsFor(loopback.url())));
-    spinUntil([&] { return queue.operationCount() == 0; });
+    orv::test::processEventsUntil([&] { return queue.operationCount() == 0; });
     EXPECT_EQ(queue.operationCount(), 0u);
     EXPECT_EQ(requests.load(), 1);
 }

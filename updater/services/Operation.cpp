@@ -24,10 +24,6 @@ void Operation::cancel() {
     wake();
 }
 
-bool Operation::observerAnswers(const QObject* observer, const char* name) {
-    return observerMethod(observer, name).isValid();
-}
-
 QMetaMethod Operation::observerMethod(const QObject* observer, const char* name) {
     if (observer == nullptr) {
         return {};

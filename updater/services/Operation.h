@@ -19,7 +19,7 @@ namespace orv {
 // is sent only when the observer has a method of that name. A waiting report blocks the worker
 // until the observer has handled it, or until the operation is cancelled.
 class Operation {
-public:
+  public:
     Operation() = default;
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
@@ -27,16 +27,16 @@ public:
 
     virtual void main() = 0;
 
-    // Asks the operation to end soon. Wakes a waiting report and calls wake(); safe from any thread.
+    // Asks the operation to end soon. Wakes a waiting report and calls wake(); safe from any
+    // thread.
     void cancel();
     bool isCancelled() const { return cancelled_->load(); }
 
-    // True when `observer` has an invokable method (slot or Q_INVOKABLE) called `name`.
-    static bool observerAnswers(const QObject* observer, const char* name);
-    // That method, or an invalid one. Its parameters must be the report's argument types.
+    // The observer's invokable method (slot or Q_INVOKABLE) called `name`, or an invalid one.
+    // Its parameters must be the report's argument types.
     static QMetaMethod observerMethod(const QObject* observer, const char* name);
 
-protected:
+  protected:
     enum class Delivery { NoWait, Wait };
 
     // Calls observer->name(args...) on the observer's thread. Returns false when the report was
@@ -47,7 +47,7 @@ protected:
     // Interrupts whatever the operation is blocked in. Runs on the thread that cancels.
     virtual void wake() {}
 
-private:
+  private:
     struct Latch {
         std::mutex mutex;
         std::condition_variable cv;

@@ -179,10 +179,6 @@ void OrvAboutWindowController::refreshUpdate(int percentage) {
     }
 }
 
-QString OrvAboutWindowController::speedDesc(quint64 bytesPerSecond) const {
-    return QString::fromStdString(DownloadProgressText::speedDesc(bytesPerSecond));
-}
-
 void OrvAboutWindowController::freshStateView() {
     if (stateView_) {
         stateView_->changeStateView(updateState_);

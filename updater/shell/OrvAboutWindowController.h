@@ -56,7 +56,6 @@ class OrvAboutWindowController : public QObject {
     void checkVersion();
     void freshStateView();
     void ResizeBtnPosition();
-    QString speedDesc(quint64 bytesPerSecond) const;
 
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
 
