@@ -2,7 +2,9 @@
 
 namespace orv {
 
-OperationQueue::~OperationQueue() { cancelAllAndWait(); }
+OperationQueue::~OperationQueue() {
+    cancelAllAndWait();
+}
 
 void OperationQueue::addOperation(std::unique_ptr<Operation> operation) {
     if (!operation) {

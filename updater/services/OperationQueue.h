@@ -13,7 +13,7 @@ namespace orv {
 // releases it when it has ended. Destroying the queue cancels every operation still running and
 // waits for them; operations must therefore end promptly once cancelled.
 class OperationQueue {
-public:
+  public:
     OperationQueue() = default;
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
@@ -27,7 +27,7 @@ public:
     // Number of operations that have not ended yet.
     std::size_t operationCount();
 
-private:
+  private:
     struct Entry {
         std::unique_ptr<Operation> operation;
         std::thread thread;
