@@ -157,5 +157,22 @@ TEST(ImageStoreTest, BundlesEveryImageInBothDensities) {
     EXPECT_TRUE(ImageStore::imageNamed(QStringLiteral("no_such_image.png")).isNull());
 }
 
+// Window and sheet take the 32 file at 1x and the 64 file at 2x, not a scaled copy.
+TEST(ImageStoreTest, ProductIconHasEveryThemeSizeAndASharpDoubleDensity) {
+    const QIcon icon = ImageStore::productIcon();
+    for (int pixels : ImageStore::kProductIconSizes) {
+        const QImage file(QStringLiteral(":/icons/") + ImageStore::productIconPath(pixels));
+        ASSERT_EQ(file.size(), QSize(pixels, pixels)) << pixels;
+        EXPECT_EQ(icon.pixmap(QSize(pixels, pixels), 1.0).toImage().convertToFormat(file.format()),
+                  file)
+            << pixels;
+    }
+    const QPixmap dense = icon.pixmap(QSize(32, 32), 2.0);
+    EXPECT_EQ(dense.size(), QSize(64, 64));
+    EXPECT_EQ(dense.toImage().convertToFormat(QImage::Format_ARGB32),
+              QImage(QStringLiteral(":/icons/hicolor/64x64/apps/OrvUpdater.png"))
+                  .convertToFormat(QImage::Format_ARGB32));
+}
+
 }  // namespace
 }  // namespace orv

@@ -14,6 +14,14 @@ QString ImageStore::resourcePath(const QString& name, bool highDensity) {
     return QStringLiteral(":/images/") + file;
 }
 
+QIcon ImageStore::productIcon() {
+    QIcon icon;
+    for (int pixels : kProductIconSizes) {
+        icon.addFile(QStringLiteral(":/icons/") + productIconPath(pixels), QSize(pixels, pixels));
+    }
+    return icon;
+}
+
 QPixmap ImageStore::imageNamed(const QString& name, qreal devicePixelRatio) {
     const bool highDensity = devicePixelRatio > 1.0;
     const QString key = QStringLiteral("orv-image:%1:%2").arg(name).arg(highDensity ? 2 : 1);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
+
+#include <array>
 
 namespace orv {
 
@@ -13,6 +16,14 @@ class ImageStore {
     static QPixmap imageNamed(const QString& name, qreal devicePixelRatio = 1.0);
 
     static QString resourcePath(const QString& name, bool highDensity);
+
+    // The product icon in the sizes of the desktop's icon theme; 32 serves 1x, 64 serves 2x.
+    static constexpr std::array<int, 4> kProductIconSizes{32, 64, 128, 256};
+    static QIcon productIcon();
+    // The icon file of one size, relative to the icons folder of the resources.
+    static QString productIconPath(int pixels) {
+        return QStringLiteral("hicolor/%1x%1/apps/OrvUpdater.png").arg(pixels);
+    }
 };
 
 }  // namespace orv

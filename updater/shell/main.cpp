@@ -1,3 +1,4 @@
+#include "updater/resources/ImageStore.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/shell/LaunchArgument.h"
 #include "updater/shell/QuitOnSignal.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     orv::TranslationLoader::install(QLocale());
+    application.setWindowIcon(orv::ImageStore::productIcon());
 
     orv::QuitOnSignal quitOnSignal;
     orv::UpdateWindow updateWindow;

@@ -17,39 +17,46 @@ QImage blank(int width, int height, int scale) {
 
 }  // namespace
 
-QImage ArtworkPainter::productLogo(int scale) {
-    // 60 x 54 points: a blue sphere in a tilted orbit with a small moon.
-    QImage image = blank(60, 54, scale);
-    QPainter p(&image);
+void ArtworkPainter::paintGlobe(QPainter& p, const QRectF& box) {
+    // Laid out on a 60 x 54 grid and scaled into `box`: a blue sphere inside one tilted
+    // golden ring. The ring's far half is drawn before the sphere, its near half after, in
+    // the same colours, so the parts around the sphere read as one ring.
+    p.save();
+    p.translate(box.topLeft());
+    p.scale(box.width() / 60.0, box.height() / 54.0);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(scale, scale);
 
-    const QPointF centre(30.0, 27.0);
-    const qreal radius = 22.0;
+    const QPointF centre(30.0, 26.0);
+    const qreal radius = 18.5;
+    const QRectF orbit(-28.0, -9.0, 56.0, 18.0);
+    const qreal tilt = -18.0;
+    auto drawRing = [&](int startAngle) {
+        p.save();
+        p.translate(centre);
+        p.rotate(tilt);
+        p.setBrush(Qt::NoBrush);
+        QPen outline(QColor(0x9A, 0x5B, 0x00), 4.2);
+        outline.setCapStyle(Qt::FlatCap);
+        p.setPen(outline);
+        p.drawArc(orbit, startAngle, 180 * 16);
+        QPen band(QColor(0xFF, 0xC2, 0x2E), 2.4);
+        band.setCapStyle(Qt::FlatCap);
+        p.setPen(band);
+        p.drawArc(orbit, startAngle, 180 * 16);
+        p.restore();
+    };
 
     // Soft shadow under the sphere.
-    QRadialGradient shadow(QPointF(30.0, 49.5), 18.0);
+    QRadialGradient shadow(QPointF(30.0, 49.0), 16.0);
     shadow.setColorAt(0.0, QColor(0, 0, 0, 60));
     shadow.setColorAt(1.0, QColor(0, 0, 0, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(shadow);
-    p.drawEllipse(QPointF(30.0, 49.5), 18.0, 3.5);
+    p.drawEllipse(QPointF(30.0, 49.0), 16.0, 3.2);
 
-    // Back half of the orbit, behind the sphere.
-    const QRectF orbit(-26.0, -8.5, 52.0, 17.0);
-    QPen ring(QColor(255, 255, 255, 235), 2.6);
-    ring.setCapStyle(Qt::FlatCap);
-    QPen backRing(QColor(0x24, 0x8B, 0xE6, 150), 2.2);
-    backRing.setCapStyle(Qt::FlatCap);
-    p.save();
-    p.translate(centre);
-    p.rotate(-22.0);
-    p.setPen(backRing);
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(orbit, 0, 180 * 16);
-    p.restore();
+    drawRing(0);
 
-    QRadialGradient body(QPointF(23.0, 18.0), radius * 1.5);
+    QRadialGradient body(QPointF(24.0, 18.0), radius * 1.5);
     body.setColorAt(0.0, QColor(0x7F, 0xD0, 0xFF));
     body.setColorAt(0.55, QColor(0x24, 0x8B, 0xE6));
     body.setColorAt(1.0, QColor(0x0E, 0x4B, 0xA8));
@@ -58,24 +65,32 @@ QImage ArtworkPainter::productLogo(int scale) {
     p.drawEllipse(centre, radius, radius);
 
     // Glossy highlight.
-    QLinearGradient gloss(QPointF(0, 6), QPointF(0, 26));
+    QLinearGradient gloss(QPointF(0, 8.0), QPointF(0, 25.0));
     gloss.setColorAt(0.0, QColor(255, 255, 255, 150));
     gloss.setColorAt(1.0, QColor(255, 255, 255, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(gloss);
-    p.drawEllipse(QPointF(30.0, 16.5), 15.0, 10.5);
+    p.drawEllipse(QPointF(30.0, 17.0), 12.5, 8.5);
 
-    // Front half of the orbit with its moon.
-    p.save();
-    p.translate(centre);
-    p.rotate(-22.0);
-    p.setPen(ring);
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(orbit, 180 * 16, 180 * 16);
-    p.setPen(QPen(QColor(0x0B, 0x3F, 0x8F), 0.8));
-    p.setBrush(QColor(0xFF, 0xC8, 0x3D));
-    p.drawEllipse(QPointF(22.5, 4.25), 3.4, 3.4);
+    drawRing(180 * 16);
     p.restore();
+}
+
+QImage ArtworkPainter::productLogo(int scale) {
+    QImage image = blank(60, 54, scale);
+    QPainter p(&image);
+    paintGlobe(p, QRectF(0, 0, 60 * scale, 54 * scale));
+    return image;
+}
+
+QImage ArtworkPainter::productIcon(int pixels) {
+    // The logo centred on a square with a small margin, for the desktop's icon theme.
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const qreal width = pixels * 0.96;
+    const qreal height = width * 54.0 / 60.0;
+    paintGlobe(p, QRectF((pixels - width) / 2.0, (pixels - height) / 2.0, width, height));
     return image;
 }
 

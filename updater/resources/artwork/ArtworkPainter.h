@@ -5,10 +5,14 @@
 
 #include <vector>
 
+class QPainter;
+class QRectF;
+
 namespace orv {
 
 // Draws the updater's bundled images: the product logo, the warning sign and the nine
-// pieces of the background panel, each at a given scale (1 for normal, 2 for "@2x").
+// pieces of the background panel, each at a given scale (1 for normal, 2 for "@2x"); and the
+// product icon in the sizes of the desktop's icon theme.
 class ArtworkPainter {
   public:
     struct Piece {
@@ -17,6 +21,8 @@ class ArtworkPainter {
     };
 
     static QImage productLogo(int scale);
+    // Square product icon, `pixels` on each side.
+    static QImage productIcon(int pixels);
     static QImage warningSign(int scale);
     // The nine panel pieces, named "view_background_<column>_<row>.png".
     static std::vector<Piece> panelPieces(int scale);
@@ -25,6 +31,10 @@ class ArtworkPainter {
 
     // Edge length in points of each panel piece.
     static constexpr int kPanelPiece = 8;
+
+  private:
+    // The logo's sphere and ring, scaled to fill `box`.
+    static void paintGlobe(QPainter& painter, const QRectF& box);
 };
 
 }  // namespace orv
