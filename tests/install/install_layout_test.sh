@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# `cmake --install` lays out exactly what a package ships: the deliverables, none of the tools,
+# tests or static libraries, and nothing that points back into the build tree.
+set -euo pipefail
+build_dir=$1
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+cmake --install "$build_dir" --prefix "$stage" >/dev/null
+
+expected=$(printf '%s\n' \
+    bin/OrvUpdater \
+    lib/mozilla/plugins/OrvLoginCheckPlugin.so | sort)
+actual=$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort)
+failures=0
+if [[ $actual != "$expected" ]]; then
+    echo "FAIL: installed files differ from the expected layout"
+    diff <(echo "$expected") <(echo "$actual") || true
+    failures=$((failures + 1))
+fi
+
+for file in bin/OrvUpdater lib/mozilla/plugins/OrvLoginCheckPlugin.so; do
+    [[ -e $stage/$file ]] || continue
+    if readelf -d "$stage/$file" | grep -Eq 'R(UN)?PATH'; then
+        echo "FAIL: $file keeps a run path: $(readelf -d "$stage/$file" | grep -E 'R(UN)?PATH')"
+        failures=$((failures + 1))
+    fi
+done
+exit $((failures > 0))
