@@ -10,6 +10,8 @@ cmake --install "$build_dir" --prefix "$stage" >/dev/null
 
 expected=$(printf '%s\n' \
     bin/OrvUpdater \
+    share/applications/OrvUpdater.desktop \
+    share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/OrvUpdater.png \
     lib/mozilla/plugins/OrvLoginCheckPlugin.so | sort)
 actual=$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort)
 failures=0
