@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need (only the missing ones).
+# Installs the Debian packages the build, the tests and the demo need, or the packages named as
+# arguments (only the missing ones).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth fonts-liberation fonts-droid-fallback curl procps python3
 )
+(($#)) && packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
