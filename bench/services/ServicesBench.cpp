@@ -4,6 +4,7 @@
 //   isProcessRunning("OrvBrowser") with a few hundred extra processes against `pgrep -x`.
 // Usage: orv_bench_services [--size BYTES] [--processes N]   (or ORV_BENCH_PACKAGE_SIZE)
 
+#include "tools/update_service_simulator/FileDigest.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
 #include "updater/services/OrvVersionUpdateOperation.h"
@@ -160,7 +161,15 @@ Run curlDownload(const std::string& url, const fs::path& out) {
     return run;
 }
 
-Run ourDownload(const std::string& url, const fs::path& folder, std::size_t& reports) {
+Run ourDownload(const std::string& url, const fs::path& package, const fs::path& folder,
+                std::size_t& reports) {
+    orv::OrvVersionUpdateOperation::Settings settings;
+    const auto digest = orv::sim::FileDigest::sha256(package.string());
+    if (digest) {
+        settings.verdict = orv::PackageVerdict(digest->size, digest->sha256, "", "");
+    }
+    settings.downloadFolder = folder.string();
+    settings.cacheFolder = (folder / "cache").string();
     ProgressSink sink;
     QEventLoop loop;
     sink.loop = &loop;
@@ -169,7 +178,7 @@ Run ourDownload(const std::string& url, const fs::path& folder, std::size_t& rep
     {
         orv::OperationQueue queue;
         queue.addOperation(
-            std::make_unique<orv::OrvVersionUpdateOperation>(&sink, url, 30.0, folder.string()));
+            std::make_unique<orv::OrvVersionUpdateOperation>(&sink, url, std::move(settings)));
         loop.exec();
     }
     Run run;
@@ -195,7 +204,8 @@ void benchDownload(std::uint64_t size, const fs::path& dir, pid_t server, int po
         ::sync();
         const Run c = curlDownload(base + "pkg.bin", dir / "curl.bin");
         ::sync();
-        const Run o = ourDownload(base + "pkg.bin", dir / "ours", reports);
+        const Run o =
+            ourDownload(base + "pkg.bin", dir / "packages" / "pkg.bin", dir / "ours", reports);
         curlBest.ok = curlBest.ok && c.ok;
         oursBest.ok = oursBest.ok && o.ok;
         curlBest.wall = std::min(curlBest.wall, c.wall);
@@ -204,7 +214,8 @@ void benchDownload(std::uint64_t size, const fs::path& dir, pid_t server, int po
         oursBest.peakKiB = std::max(oursBest.peakKiB, o.peakKiB);
     }
     std::size_t smallReports = 0;
-    const Run small = ourDownload(base + "small.bin", dir / "ours", smallReports);
+    const Run small =
+        ourDownload(base + "small.bin", dir / "packages" / "small.bin", dir / "ours", smallReports);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
 

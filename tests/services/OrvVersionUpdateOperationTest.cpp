@@ -1,8 +1,11 @@
 #include "updater/services/OrvVersionUpdateOperation.h"
 
 #include "tests/services/TestSupport.h"
+#include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
+
+#include <openssl/evp.h>
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QObject>
@@ -78,6 +82,12 @@ std::string patternBytes(std::size_t size) {
     return bytes;
 }
 
+std::string sha256Hex(const std::string& bytes) {
+    PackageSignature::Digest digest{};
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
+    return PackageVerdict::hex(digest);
+}
+
 std::vector<std::string> listDir(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -142,12 +152,13 @@ class DownloadTest : public ::testing::Test {
         ::setenv("no_proxy", "127.0.0.1", 1);  // a proxy from the environment must not interfere
         packages_ = temp_.path() / "packages";
         downloads_ = temp_.path() / "downloads";
+        cache_ = temp_.path() / "cache" / "OrvBrowser";
         fs::create_directories(packages_);
         fs::create_directories(downloads_);
         package_ = patternBytes(kPackageSize);
         writeFile(packages_ / "pkg.bin", package_);
         writeFile(packages_ / "empty.bin", "");
-        sim::addPackageRoutes(server_, packages_.string());
+        sim::addPackageRoutes(server_, packages_.string(), &traffic_);
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         listener_ = std::thread([this] { server_.listen_after_bind(); });
@@ -163,20 +174,36 @@ class DownloadTest : public ::testing::Test {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
+    // A download into downloads_ that expects `content`.
+    OrvVersionUpdateOperation::Settings expecting(const std::string& content) const {
+        OrvVersionUpdateOperation::Settings settings;
+        settings.verdict = PackageVerdict(content.size(), sha256Hex(content), "", "");
+        settings.downloadFolder = downloads_.string();
+        settings.cacheFolder = cache_.string();
+        settings.idleTimeout = 10.0;
+        return settings;
+    }
+    OrvVersionUpdateOperation::Settings expectingPackage() const { return expecting(package_); }
+
     // Runs one download to its end and drains the reports still queued afterwards.
-    void download(QObject* observer, const std::string& address, double idleTimeout = 10.0,
-                  const fs::path& folder = {}) {
+    void download(QObject* observer, const std::string& address,
+                  OrvVersionUpdateOperation::Settings settings) {
         OperationQueue queue;
-        queue.addOperation(std::make_unique<OrvVersionUpdateOperation>(
-            observer, address, idleTimeout, (folder.empty() ? downloads_ : folder).string()));
+        queue.addOperation(
+            std::make_unique<OrvVersionUpdateOperation>(observer, address, std::move(settings)));
         ASSERT_TRUE(test::processEventsUntil([&] { return queue.operationCount() == 0; }));
         QCoreApplication::processEvents();
+    }
+    void download(QObject* observer, const std::string& address) {
+        download(observer, address, expectingPackage());
     }
 
     test::TempDir temp_;
     fs::path packages_;
     fs::path downloads_;
+    fs::path cache_;
     std::string package_;
+    sim::PackageTraffic traffic_;
     httplib::Server server_;
     int port_ = 0;
     std::thread listener_;
@@ -205,7 +232,9 @@ TEST(DownloadPercentage, SinglePrecisionTruncatedAndUnclamped) {
 TEST_F(DownloadTest, StoresPackageAndReportsInOrder) {
     const fs::path folder = downloads_ / "not" / "yet";  // created when missing
     DownloadRecorder recorder;
-    download(&recorder, url("/packages/pkg.bin"), 10.0, folder);
+    auto settings = expectingPackage();
+    settings.downloadFolder = folder.string();
+    download(&recorder, url("/packages/pkg.bin"), settings);
 
     ASSERT_GE(recorder.events.size(), 4u);
     EXPECT_EQ(recorder.events.front(), "refresh 0");
@@ -216,23 +245,40 @@ TEST_F(DownloadTest, StoresPackageAndReportsInOrder) {
     EXPECT_TRUE(std::is_sorted(recorder.percentages.begin(), recorder.percentages.end()));
     EXPECT_EQ(readFile(folder / "pkg.bin"), package_);
     EXPECT_EQ(listDir(folder), std::vector<std::string>{"pkg.bin"});
+    EXPECT_TRUE(listDir(cache_).empty()) << "the partial file is the package now";
+    EXPECT_EQ(fs::status(cache_).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
-TEST_F(DownloadTest, UnknownLengthReportsZeroProgress) {
+TEST_F(DownloadTest, UnknownLengthReportsProgressAgainstTheRecordedSize) {
     DownloadRecorder recorder;
     download(&recorder, url("/packages/pkg.bin?nolength=1"));
 
-    ASSERT_FALSE(recorder.percentages.empty());
-    for (int percentage : recorder.percentages) {
-        EXPECT_EQ(percentage, 0);
-    }
+    ASSERT_GE(recorder.percentages.size(), 3u);
+    EXPECT_EQ(recorder.percentages.front(), 0);
+    EXPECT_EQ(recorder.percentages.back(), 100);
+    EXPECT_TRUE(std::is_sorted(recorder.percentages.begin(), recorder.percentages.end()));
     EXPECT_EQ(recorder.events.back(), "finish 1");
     EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_);
 }
 
+TEST_F(DownloadTest, NeitherLengthNorRecordedSizeReportsUnknownProgress) {
+    DownloadRecorder recorder;
+    auto settings = expectingPackage();
+    settings.verdict = PackageVerdict(0, sha256Hex(package_), "", "");
+    download(&recorder, url("/packages/pkg.bin?nolength=1"), settings);
+
+    ASSERT_FALSE(recorder.percentages.empty());
+    for (int percentage : recorder.percentages) {
+        EXPECT_EQ(percentage, OrvVersionUpdateOperation::kUnknownProgress);
+    }
+    // The record's size of 0 does not describe the package, so it fails verification.
+    EXPECT_EQ(recorder.events.back(), "finish 0");
+    EXPECT_TRUE(listDir(downloads_).empty());
+}
+
 TEST_F(DownloadTest, EmptyPackageIsStored) {
     DownloadRecorder recorder;
-    download(&recorder, url("/packages/empty.bin"));
+    download(&recorder, url("/packages/empty.bin"), expecting(""));
 
     EXPECT_EQ(recorder.events,
               (std::vector<std::string>{
@@ -276,7 +322,9 @@ TEST_F(DownloadTest, HostileSuggestedNameStaysInDownloadFolder) {
         const fs::path folder = temp_.path() / "d" / "downloads";
         fs::remove_all(temp_.path() / "d");
         DownloadRecorder recorder;
-        download(&recorder, url("/packages/pkg.bin?disposition=" + c.disposition), 10.0, folder);
+        auto settings = expectingPackage();
+        settings.downloadFolder = folder.string();
+        download(&recorder, url("/packages/pkg.bin?disposition=" + c.disposition), settings);
 
         EXPECT_EQ(recorder.events.back(), "finish 1") << c.disposition;
         EXPECT_EQ(listDir(folder), std::vector<std::string>{c.stored}) << c.disposition;
@@ -310,7 +358,9 @@ TEST_F(DownloadTest, FailuresReportOnceAndKeepExistingFile) {
     for (const auto& c : cases) {
         writeFile(downloads_ / "pkg.bin", "old package");
         DownloadRecorder recorder;
-        download(&recorder, c.address, c.idleTimeout);
+        auto settings = expectingPackage();
+        settings.idleTimeout = c.idleTimeout;
+        download(&recorder, c.address, settings);
 
         ASSERT_FALSE(recorder.events.empty()) << c.label;
         EXPECT_EQ(recorder.events.back(), "finish 0") << c.label;
@@ -357,7 +407,7 @@ TEST_F(DownloadTest, ObserverWithoutProgressMethodsStillGetsOutcome) {
     EXPECT_EQ(observer.results, std::vector<bool>{true});
     EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_);
 
-    download(nullptr, url("/redirect/1/packages/empty.bin"));
+    download(nullptr, url("/redirect/1/packages/empty.bin"), expecting(""));
     EXPECT_TRUE(fs::exists(downloads_ / "empty.bin"));
 }
 
@@ -367,11 +417,12 @@ TEST_F(DownloadTest, ChunkTrailersStartNoNewResponse) {
         "Connection: close\r\n\r\n5\r\nhello\r\n0\r\nX-Check: 1\r\n\r\n");
     ASSERT_GT(canned.port(), 0);
     DownloadRecorder recorder;
-    download(&recorder, "http://127.0.0.1:" + std::to_string(canned.port()) + "/trailer.bin");
+    download(&recorder, "http://127.0.0.1:" + std::to_string(canned.port()) + "/trailer.bin",
+             expecting("hello"));
 
     EXPECT_EQ(
         recorder.events,
-        (std::vector<std::string>{"refresh 0", "refresh 0",
+        (std::vector<std::string>{"refresh 0", "refresh 100",
                                   "package " + (downloads_ / "trailer.bin").string(), "finish 1"}));
     EXPECT_EQ(readFile(downloads_ / "trailer.bin"), "hello");
 }
@@ -382,9 +433,10 @@ TEST_F(DownloadTest, QuittingMidTransferLeavesNoPartialFileAndReportsNothingMore
     std::size_t eventsAtQuit = 0;
     {
         OperationQueue queue;
+        auto settings = expectingPackage();
+        settings.idleTimeout = 60.0;
         queue.addOperation(std::make_unique<OrvVersionUpdateOperation>(
-            &recorder, url("/packages/pkg.bin?stall=100000&stallms=2000"), 60.0,
-            downloads_.string()));
+            &recorder, url("/packages/pkg.bin?stall=100000&stallms=2000"), std::move(settings)));
         ASSERT_TRUE(test::processEventsUntil(
             [&] { return !recorder.percentages.empty() && recorder.percentages.back() > 0; }));
         eventsAtQuit = recorder.events.size();
@@ -395,6 +447,221 @@ TEST_F(DownloadTest, QuittingMidTransferLeavesNoPartialFileAndReportsNothingMore
     EXPECT_FALSE(recorder.finished);
     EXPECT_EQ(listDir(downloads_), std::vector<std::string>{"pkg.bin"});
     EXPECT_EQ(readFile(downloads_ / "pkg.bin"), "old package");
+}
+
+// A package that fails its verdict is never moved into the download folder: a file of that name
+// stays as it was, nothing else appears there, and the partial data is dropped.
+TEST_F(DownloadTest, RejectedPackageLeavesDownloadFolderUntouched) {
+    const fs::path keyFile = temp_.path() / "signing.pem";
+    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
+    const auto signer = sim::PackageSigner::load(keyFile.string());
+    ASSERT_TRUE(signer);
+    const std::string half = std::to_string(kPackageSize / 2);
+    struct Case {
+        const char* label;
+        std::string query;
+        std::uint64_t size;
+        std::string hash;
+        std::string sign;
+        std::string key;
+    };
+    const std::string hash = sha256Hex(package_);
+    const Case cases[] = {
+        {"short body", "?nolength=close&drop=" + half, kPackageSize, hash, "", ""},
+        {"wrong digest", "", kPackageSize, sha256Hex(package_ + "x"), "", ""},
+        {"wrong size", "", kPackageSize + 1, hash, "", ""},
+        {"no hash", "", kPackageSize, "", "", ""},
+        {"204", "?status=204", kPackageSize, hash, "", ""},
+        {"bad signature", "", kPackageSize, hash, signer->signDigestHex(sha256Hex("other")),
+         signer->publicKeyBase64()},
+    };
+    for (const auto& c : cases) {
+        for (const bool existing : {false, true}) {
+            fs::remove_all(downloads_);
+            fs::create_directories(downloads_);
+            if (existing) {
+                writeFile(downloads_ / "pkg.bin", "old package");
+            }
+            auto settings = expectingPackage();
+            settings.verdict = PackageVerdict(c.size, c.hash, c.sign, c.key);
+            DownloadRecorder recorder;
+            download(&recorder, url("/packages/pkg.bin" + c.query), settings);
+
+            ASSERT_FALSE(recorder.events.empty()) << c.label;
+            EXPECT_EQ(recorder.events.back(), "finish 0") << c.label;
+            EXPECT_EQ(
+                std::count_if(recorder.events.begin(), recorder.events.end(),
+                              [](const std::string& e) { return e.rfind("package", 0) == 0; }),
+                0)
+                << c.label;
+            if (existing) {
+                EXPECT_EQ(readFile(downloads_ / "pkg.bin"), "old package") << c.label;
+                EXPECT_EQ(listDir(downloads_), std::vector<std::string>{"pkg.bin"}) << c.label;
+            } else {
+                EXPECT_TRUE(listDir(downloads_).empty()) << c.label;
+            }
+            EXPECT_TRUE(listDir(cache_).empty()) << c.label;
+        }
+    }
+}
+
+TEST_F(DownloadTest, SignatureIsCheckedOnlyWithASigningKey) {
+    const fs::path keyFile = temp_.path() / "signing.pem";
+    const fs::path otherFile = temp_.path() / "other.pem";
+    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
+    ASSERT_TRUE(sim::PackageSigner::generate(otherFile.string()));
+    const auto signer = sim::PackageSigner::load(keyFile.string());
+    const auto other = sim::PackageSigner::load(otherFile.string());
+    ASSERT_TRUE(signer && other);
+    const std::string hash = sha256Hex(package_);
+    const std::string good = signer->signDigestHex(hash);
+    std::string flipped = good;
+    flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* label;
+        std::string sign;
+        std::string key;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"signed", good, signer->publicKeyBase64(), true},
+        {"no key configured", "", "", true},
+        {"no key, any sign", "garbage", "", true},
+        {"missing", "", signer->publicKeyBase64(), false},
+        {"not base64", "!!" + good.substr(2), signer->publicKeyBase64(), false},
+        {"one byte short", good.substr(0, 84) + "==", signer->publicKeyBase64(), false},
+        {"altered", flipped, signer->publicKeyBase64(), false},
+        {"other key's signature", other->signDigestHex(hash), signer->publicKeyBase64(), false},
+        {"malformed key", good, "AAAA", false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(downloads_);
+        auto settings = expectingPackage();
+        settings.verdict = PackageVerdict(kPackageSize, hash, c.sign, c.key);
+        DownloadRecorder recorder;
+        download(&recorder, url("/packages/pkg.bin"), settings);
+        EXPECT_EQ(recorder.events.back(), c.accepted ? "finish 1" : "finish 0") << c.label;
+        EXPECT_EQ(fs::exists(downloads_ / "pkg.bin"), c.accepted) << c.label;
+    }
+}
+
+// A transfer dropped half way keeps its bytes in the cache; the next attempt at the same
+// package (even from another address) asks only for the rest, as long as the server can tell
+// that its file is still the one those bytes came from.
+TEST_F(DownloadTest, DroppedTransferResumesWhereItStopped) {
+    struct Case {
+        const char* validator;
+        bool resumes;
+    };
+    const Case cases[] = {{"both", true}, {"etag", true}, {"date", true}, {"none", false}};
+    const std::uint64_t half = kPackageSize / 2;
+    for (const auto& c : cases) {
+        fs::remove_all(cache_);
+        fs::remove_all(downloads_);
+        const std::string query = std::string("?validator=") + c.validator;
+        DownloadRecorder dropped;
+        download(&dropped, url("/packages/pkg.bin" + query + "&drop=" + std::to_string(half)));
+        ASSERT_EQ(dropped.events.back(), "finish 0") << c.validator;
+        EXPECT_TRUE(listDir(downloads_).empty()) << c.validator;
+
+        traffic_.bodyBytes = 0;
+        traffic_.rangeResponses = 0;
+        traffic_.fullResponses = 0;
+        DownloadRecorder resumed;
+        download(&resumed, url("/packages/pkg.bin" + query));
+        EXPECT_EQ(resumed.events.back(), "finish 1") << c.validator;
+        EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_) << c.validator;
+        EXPECT_EQ(traffic_.rangeResponses, c.resumes ? 1 : 0) << c.validator;
+        EXPECT_EQ(traffic_.bodyBytes, c.resumes ? kPackageSize - half : kPackageSize)
+            << c.validator;
+        if (c.resumes) {
+            // Progress continues from the kept half instead of starting at 0.
+            EXPECT_EQ(resumed.percentages.front(), 50) << c.validator;
+        }
+        EXPECT_TRUE(listDir(cache_).empty()) << c.validator;
+    }
+}
+
+// When the kept bytes cannot be continued, the server's whole body replaces them. The kept bytes
+// are spoiled here, so a download that appended to them would fail its verdict.
+TEST_F(DownloadTest, ChangedFileOrServerWithoutRangesStartsOver) {
+    const std::uint64_t half = kPackageSize / 2;
+    struct Case {
+        const char* label;
+        bool touchFile;
+        std::string query;
+    };
+    const Case cases[] = {
+        {"validator changed", true, ""},
+        {"ranges not supported", false, "?norange=1"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(cache_);
+        fs::remove_all(downloads_);
+        DownloadRecorder dropped;
+        download(&dropped, url("/packages/pkg.bin?drop=" + std::to_string(half)));
+        ASSERT_EQ(dropped.events.back(), "finish 0");
+        const auto parts = listDir(cache_);
+        const auto part = std::find_if(parts.begin(), parts.end(), [](const std::string& name) {
+            return name.size() > 5 && name.substr(name.size() - 5) == ".part";
+        });
+        ASSERT_NE(part, parts.end());
+        ASSERT_EQ(fs::file_size(cache_ / *part), half);
+        writeFile(cache_ / *part, std::string(half, 'X'));
+        if (c.touchFile) {
+            fs::last_write_time(packages_ / "pkg.bin", fs::last_write_time(packages_ / "pkg.bin") +
+                                                           std::chrono::seconds(5));
+        }
+
+        traffic_.bodyBytes = 0;
+        traffic_.rangeResponses = 0;
+        DownloadRecorder restarted;
+        download(&restarted, url("/packages/pkg.bin" + c.query));
+        EXPECT_EQ(restarted.events.back(), "finish 1") << c.label;
+        EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_) << c.label;
+        EXPECT_EQ(traffic_.rangeResponses, 0) << c.label;
+        EXPECT_EQ(traffic_.bodyBytes, kPackageSize) << c.label;
+        EXPECT_EQ(restarted.percentages.front(), 0) << c.label;
+    }
+}
+
+TEST_F(DownloadTest, PartialFilesOfOtherPackagesAreRemoved) {
+    fs::create_directories(cache_);
+    writeFile(cache_ / "0123456789abcdef0123456789abcdef.part", "old bytes");
+    writeFile(cache_ / "0123456789abcdef0123456789abcdef.validator", "\"x\"\n");
+    writeFile(cache_ / "notes.txt", "not ours to remove");
+    DownloadRecorder recorder;
+    download(&recorder, url("/packages/pkg.bin?drop=1000"));
+    ASSERT_EQ(recorder.events.back(), "finish 0");
+
+    // This package's partial data and validator stay beside the file that is not ours.
+    auto left = listDir(cache_);
+    for (std::string& name : left) {
+        name = name.rfind("0123456789abcdef", 0) == 0 ? "other " + name.substr(32)
+               : name == "notes.txt"                  ? name
+                                                      : "ours " + name.substr(32);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "ours .part", "ours .validator"}));
+}
+
+TEST_F(DownloadTest, PackageModeFollowsTheUmask) {
+    struct Case {
+        mode_t umask;
+        mode_t mode;
+    };
+    const Case cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {002, 0664}};
+    for (const auto& c : cases) {
+        fs::remove_all(downloads_);
+        const mode_t saved = ::umask(c.umask);
+        DownloadRecorder recorder;
+        download(&recorder, url("/packages/pkg.bin"));
+        ::umask(saved);
+        ASSERT_EQ(recorder.events.back(), "finish 1");
+        struct stat info {};
+        ASSERT_EQ(::stat((downloads_ / "pkg.bin").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode) << std::oct << c.umask;
+    }
 }
 
 }  // namespace

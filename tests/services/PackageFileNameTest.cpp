@@ -49,6 +49,32 @@ TEST(PackageFileName, SafeShortensLongNamesWithoutCuttingCharacters) {
     EXPECT_EQ(cut.size() % 2, 1u) << "a two-byte character was split";
 }
 
+TEST(PackageFileName, LongNamesKeepTheirExtension) {
+    std::string e150;
+    for (int i = 0; i < 150; ++i) {
+        e150 += "\xc3\xa9";
+    }
+    struct Case {
+        std::string suggested;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // 300 bytes of two-byte characters: 98 of them fit before ".pkg", none is split.
+        {e150 + "x.pkg", e150.substr(0, 196) + ".pkg"},
+        {"x" + e150 + ".dmg", "x" + e150.substr(0, 194) + ".dmg"},
+        {std::string(250, 'a') + ".tar.gz", std::string(197, 'a') + ".gz"},
+        // An "extension" too long to be one is cut like the rest of the name.
+        {std::string(150, 'a') + "." + std::string(100, 'b'),
+         std::string(150, 'a') + "." + std::string(49, 'b')},
+        {std::string(196, 'a') + ".pkg", std::string(196, 'a') + ".pkg"},
+    };
+    for (const auto& c : cases) {
+        const std::string safe = PackageFileName::safe(c.suggested);
+        EXPECT_EQ(safe, c.expected) << c.suggested;
+        EXPECT_LE(safe.size(), PackageFileName::kMaxLength);
+    }
+}
+
 TEST(PackageFileName, ContentDispositionParameters) {
     struct Case {
         std::string header;

@@ -1,8 +1,10 @@
 #include "tests/support/QtTestSupport.h"
 #include "updater/shell/CustomizedContentView.h"
 #include "updater/shell/OrvAboutWindowController.h"
-#include "updater/shell/PackageVerifier.h"
 #include "updater/shell/UpdateAppDelegate.h"
+#include "updater/views/ProgressIndicator.h"
+#include "updater/views/StateView.h"
+#include "updater/views/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,7 @@ class InertOperation : public Operation {
 struct Calls {
     std::vector<std::string> checks;     // versions
     std::vector<std::string> downloads;  // addresses
+    std::vector<VersionInfo> downloadRecords;
     int pipeListeners = 0;
     int exits = 0;
     int terminations = 0;
@@ -69,8 +72,9 @@ class ControllerTest : public ::testing::Test {
             calls_.checks.push_back(version);
             return std::make_unique<InertOperation>();
         };
-        e.makeDownloadOperation = [this](QObject*, const std::string& url) {
-            calls_.downloads.push_back(url);
+        e.makeDownloadOperation = [this](QObject*, const VersionInfo& record) {
+            calls_.downloads.push_back(record.versionURL());
+            calls_.downloadRecords.push_back(record);
             return std::make_unique<InertOperation>();
         };
         e.makePipeListener = [this](QObject*) {
@@ -109,7 +113,7 @@ class ControllerTest : public ::testing::Test {
         std::ofstream(path.toStdString(), std::ios::binary) << contents;
         VersionInfo info = record(false, true);
         info.setSize(announcedSize);
-        info.setHash(*PackageVerifier::sha256Hex(path.toStdString()));
+        info.setHash(std::string(64, 'a'));  // the download operation checks it, not the controller
         controller_->finishCheck(info);
         return path;
     }
@@ -247,32 +251,74 @@ TEST_F(ControllerTest, ActionButtonDoesNothingOutsideItsStates) {
     }
 }
 
-TEST_F(ControllerTest, FinishedDownloadIsVerifiedAndTellsWhetherTheBrowserRuns) {
+TEST_F(ControllerTest, DownloadGetsTheWholeRecordToVerifyAgainst) {
+    VersionInfo offer = record(false, true);
+    offer.setSize(123456);
+    offer.setHash("ABCDEF");
+    offer.setSign("c2lnbmF0dXJl");
+    controller_->finishCheck(offer);
+    controller_->installButtonPressed();
+    ASSERT_EQ(calls_.downloadRecords.size(), 1u);
+    EXPECT_EQ(calls_.downloadRecords[0], offer);
+}
+
+// The download delivers a path only for a package that passed its verdict; success without a
+// path from this very attempt is a failed verification.
+TEST_F(ControllerTest, FinishedDownloadTellsWhetherTheBrowserRuns) {
     struct Case {
-        std::string stored;  // what the download left on disk; the offer describes "package"
+        const char* label;
         bool deliverPath;
+        bool pathFromEarlierAttempt;
         bool browserRunning;
         std::int32_t state;
     };
     const std::vector<Case> cases = {
-        {"package", true, true, DownloadSuccessAppRunning},
-        {"package", true, false, DownloadSuccessAppNotRunning},
-        {"packag", true, false, DownloadFailed},    // one byte short
-        {"pockage", true, true, DownloadFailed},    // same size, other digest
-        {"package", false, false, DownloadFailed},  // no path delivered
+        {"running", true, false, true, DownloadSuccessAppRunning},
+        {"not running", true, false, false, DownloadSuccessAppNotRunning},
+        {"no path", false, false, false, DownloadFailed},
+        {"stale path", false, true, true, DownloadFailed},
     };
     for (const Case& c : cases) {
         SetUp();
         const QString path = writePackage("package", 7);
+        if (c.pathFromEarlierAttempt) {
+            controller_->installButtonPressed();
+            controller_->finishPackage(path);
+            controller_->finishDownload(false);
+        }
         controller_->installButtonPressed();
-        std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc) << c.stored;
         if (c.deliverPath) {
             controller_->finishPackage(path);
         }
         browserRunning_ = c.browserRunning;
         controller_->finishDownload(true);
-        EXPECT_EQ(controller_->updateState(), c.state) << c.stored << c.browserRunning;
-        EXPECT_TRUE(install_->isEnabled());
+        EXPECT_EQ(controller_->updateState(), c.state) << c.label;
+        EXPECT_TRUE(install_->isEnabled()) << c.label;
+    }
+}
+
+TEST_F(ControllerTest, ProgressWithoutAnySizeSaysSoInsteadOfATime) {
+    struct Case {
+        std::uint64_t recordedSize;
+        int report;
+        bool unknown;
+    };
+    const Case cases[] = {
+        {0, -1, true},
+        {10485760, -1, false},  // the record's size still gives a line
+        {0, 25, false},
+        {10485760, 25, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        VersionInfo offer = record(false, true);
+        offer.setSize(c.recordedSize);
+        controller_->finishCheck(offer);
+        controller_->installButtonPressed();
+        controller_->refreshUpdate(c.report);
+        const QString line = controller_->stateView()->downloadProgress()->stringValue();
+        EXPECT_EQ(line == "IDS_DOWNLOAD_SIZE_UNKNOWN", c.unknown) << line.toStdString();
+        EXPECT_EQ(line.startsWith("IDS_DOWNLOAD_REST_TIME"), !c.unknown) << line.toStdString();
     }
 }
 

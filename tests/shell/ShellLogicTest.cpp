@@ -1,13 +1,9 @@
 #include "updater/shell/DownloadProgressText.h"
 #include "updater/shell/LaunchArgument.h"
-#include "updater/shell/PackageVerifier.h"
 #include "updater/shell/WindowLayout.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace orv {
@@ -111,53 +107,6 @@ TEST(WindowLayout, ButtonsKeepTheirMarginsAndMinimumWidth) {
     const auto wide = WindowLayout::buttonFrames(470, 120, 90);
     EXPECT_EQ(wide.installX, 330);
     EXPECT_EQ(wide.cancelX, 230);
-}
-
-class PackageVerifierTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("orv-verify-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / "package.bin").string();
-        std::ofstream(path_, std::ios::binary) << "abc";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
-    std::string path_;
-    // SHA-256 of "abc".
-    const std::string abc_ = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-};
-
-TEST_F(PackageVerifierTest, MatchesSizeAndDigest) {
-    EXPECT_EQ(PackageVerifier::sha256Hex(path_), abc_);
-    struct Case {
-        std::string path;
-        std::uint64_t size;
-        std::string hash;
-        bool ok;
-    };
-    std::string upper = abc_;
-    for (char& ch : upper) {
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    }
-    const std::vector<Case> cases = {
-        {path_, 3, abc_, true},
-        {path_, 3, upper, true},
-        {path_, 2, abc_, false},  // one byte short of the announced size
-        {path_, 4, abc_, false},
-        {path_, 3, "", false},  // a record without a hash never matches
-        {path_, 3, abc_.substr(1), false},
-        {path_, 3, std::string(64, '0'), false},
-        {(dir_ / "missing").string(), 3, abc_, false},
-        {"", 3, abc_, false},
-        {dir_.string(), 0, abc_, false},  // a directory is no package
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PackageVerifier::verify(c.path, c.size, c.hash), c.ok)
-            << c.path << " " << c.size << " " << c.hash;
-    }
 }
 
 }  // namespace

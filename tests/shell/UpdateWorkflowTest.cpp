@@ -1,5 +1,6 @@
 // The whole update through the real window, operations and update-service stand-in.
 #include "tests/support/QtTestSupport.h"
+#include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/UpdateServiceSimulator.h"
 #include "updater/services/OrvVersionUpdateOperation.h"
 #include "updater/services/ReadPipeOperation.h"
@@ -17,11 +18,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace orv {
 namespace {
+
+namespace fs = std::filesystem;
 
 class UpdateWorkflowTest : public ::testing::Test {
   protected:
@@ -36,8 +41,10 @@ class UpdateWorkflowTest : public ::testing::Test {
         }
     }
 
-    // Serves a package of `size` bytes; `query` is added to its address.
-    void serve(std::size_t size, const std::string& query = {}) {
+    // Serves a package of `size` bytes; `query` is added to its address, `adjust` changes the
+    // offer.
+    void serve(std::size_t size, const std::string& query = {},
+               const std::function<void(sim::SimulatorOptions&)>& adjust = {}) {
         package_ = dir_.filePath("OrvBrowser-2.2.pkg").toStdString();
         std::ofstream out(package_, std::ios::binary);
         for (std::size_t i = 0; i < size; ++i) {
@@ -52,6 +59,9 @@ class UpdateWorkflowTest : public ::testing::Test {
             options.port = freePort();
             options.downloadUrl = "http://127.0.0.1:" + std::to_string(options.port) +
                                   "/packages/OrvBrowser-2.2.pkg" + query;
+        }
+        if (adjust) {
+            adjust(options);
         }
         simulator_ = std::make_unique<sim::UpdateServiceSimulator>(options);
         std::string error;
@@ -81,8 +91,15 @@ class UpdateWorkflowTest : public ::testing::Test {
             settings.serviceUrl = url;
             return std::make_unique<OrvVersionCheckOperation>(observer, version, settings);
         };
-        e.makeDownloadOperation = [downloads](QObject* observer, const std::string& address) {
-            return std::make_unique<OrvVersionUpdateOperation>(observer, address, 30.0, downloads);
+        const std::string cache = dir_.filePath("cache/OrvBrowser").toStdString();
+        e.makeDownloadOperation = [downloads, cache, key = signingKey_](QObject* observer,
+                                                                        const VersionInfo& record) {
+            OrvVersionUpdateOperation::Settings settings;
+            settings.verdict = PackageVerdict(record.size(), record.hash(), record.sign(), key);
+            settings.downloadFolder = downloads;
+            settings.cacheFolder = cache;
+            return std::make_unique<OrvVersionUpdateOperation>(observer, record.versionURL(),
+                                                               std::move(settings));
         };
         e.makePipeListener = [pipe](QObject* observer) {
             return std::make_unique<ReadPipeOperation>(observer, pipe);
@@ -110,6 +127,7 @@ class UpdateWorkflowTest : public ::testing::Test {
     std::thread server_;
     QString opened_;
     int terminations_ = 0;
+    std::string signingKey_;
 };
 
 TEST_F(UpdateWorkflowTest, ChecksDownloadsVerifiesAndInstalls) {
@@ -158,6 +176,93 @@ TEST_F(UpdateWorkflowTest, ClosingDuringADownloadStopsItWithoutLeftovers) {
         test::processEventsUntil([] { return false; }, std::chrono::milliseconds(500));
     }
     EXPECT_TRUE(QDir(dir_.filePath("Downloads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A package that does not match its offer ends in DownloadFailed with the download folder as it
+// was: an older package of the same name keeps its bytes, and nothing else appears.
+TEST_F(UpdateWorkflowTest, PackageFailingItsVerdictEndsInDownloadFailed) {
+    const fs::path keyFile = fs::path(dir_.path().toStdString()) / "signing.pem";
+    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
+    signingKey_ = sim::PackageSigner::load(keyFile.string())->publicKeyBase64();
+    const std::size_t size = 1024 * 1024 + 3;
+    struct Case {
+        const char* label;
+        std::string query;
+        std::function<void(sim::SimulatorOptions&)> adjust;
+    };
+    const Case cases[] = {
+        {"short body", "?nolength=close&drop=500000", {}},
+        {"wrong digest", "", [](sim::SimulatorOptions& o) { o.hash = std::string(64, 'e'); }},
+        {"wrong size", "", [](sim::SimulatorOptions& o) { o.size = 1024 * 1024 + 4; }},
+        {"204", "?status=204", {}},
+        {"bad signature", "",
+         [](sim::SimulatorOptions& o) {
+             o.sign =
+                 "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                 "AAAAAAAAAAAAAAAAAA==";
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool existing : {false, true}) {
+            TearDown();
+            const QString downloads = dir_.filePath("Downloads");
+            QDir(downloads).removeRecursively();
+            if (existing) {
+                QDir().mkpath(downloads);
+                std::ofstream(downloads.toStdString() + "/OrvBrowser-2.2.pkg") << "old package";
+            }
+            ASSERT_NO_FATAL_FAILURE(serve(size, c.query, c.adjust));
+            UpdateWindow updateWindow(environment());
+            OrvAboutWindowController& controller = updateWindow.controller();
+            ASSERT_TRUE(reaches(controller, CheckUpdate)) << c.label;
+            updateWindow.installButton()->click();
+            ASSERT_TRUE(reaches(controller, DownloadFailed)) << c.label << " " << existing;
+            EXPECT_EQ(updateWindow.installButton()->text(), "IDS_BUTTON_RETRY");
+            const QStringList left = QDir(downloads).entryList(QDir::Files | QDir::Hidden);
+            if (existing) {
+                EXPECT_EQ(left, QStringList{"OrvBrowser-2.2.pkg"}) << c.label;
+                QFile old(downloads + "/OrvBrowser-2.2.pkg");
+                ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+                EXPECT_EQ(old.readAll(), "old package") << c.label;
+            } else {
+                EXPECT_TRUE(left.isEmpty()) << c.label;
+            }
+        }
+    }
+}
+
+TEST_F(UpdateWorkflowTest, SignedPackageIsAccepted) {
+    const fs::path keyFile = fs::path(dir_.path().toStdString()) / "signing.pem";
+    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
+    signingKey_ = sim::PackageSigner::load(keyFile.string())->publicKeyBase64();
+    ASSERT_NO_FATAL_FAILURE(
+        serve(300000, {}, [&](sim::SimulatorOptions& o) { o.signingKey = keyFile.string(); }));
+    UpdateWindow updateWindow(environment());
+    OrvAboutWindowController& controller = updateWindow.controller();
+    ASSERT_TRUE(reaches(controller, CheckUpdate));
+    EXPECT_FALSE(controller.info()->sign().empty());
+    updateWindow.installButton()->click();
+    EXPECT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << controller.updateState();
+}
+
+// The first attempt is cut at half way; Retry asks for the rest, which the same address then
+// delivers whole (the drop counts the bytes of one response).
+TEST_F(UpdateWorkflowTest, RetryContinuesADroppedDownload) {
+    const std::size_t size = 2 * 1024 * 1024;
+    ASSERT_NO_FATAL_FAILURE(serve(size, "?drop=" + std::to_string(size / 2)));
+    UpdateWindow updateWindow(environment());
+    OrvAboutWindowController& controller = updateWindow.controller();
+    ASSERT_TRUE(reaches(controller, CheckUpdate));
+    updateWindow.installButton()->click();
+    ASSERT_TRUE(reaches(controller, DownloadFailed)) << controller.updateState();
+    EXPECT_TRUE(QDir(dir_.filePath("Downloads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    updateWindow.installButton()->click();
+    ASSERT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << controller.updateState();
+    QFile stored(dir_.filePath("Downloads/OrvBrowser-2.2.pkg"));
+    QFile served(QString::fromStdString(package_));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly) && served.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), served.readAll());
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ CheckReplyBuilder& CheckReplyBuilder::file(const std::string& value) {
     return *this;
 }
 
+CheckReplyBuilder& CheckReplyBuilder::sign(const std::string& value) {
+    sign_ = value;
+    return *this;
+}
+
 std::string CheckReplyBuilder::text() const {
     json_object* reply = json_object_new_object();
     auto addText = [reply](const char* key, const std::optional<std::string>& value) {
@@ -56,6 +61,7 @@ std::string CheckReplyBuilder::text() const {
     }
     addText("Hash", hash_);
     addText("File", file_);
+    addText("Sign", sign_);
     std::string result = json_object_to_json_string_ext(
         reply, JSON_C_TO_STRING_SPACED | JSON_C_TO_STRING_NOSLASHESCAPE);
     json_object_put(reply);

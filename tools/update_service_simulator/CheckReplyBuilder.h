@@ -18,6 +18,7 @@ class CheckReplyBuilder {
     CheckReplyBuilder& size(std::int64_t value);
     CheckReplyBuilder& hash(const std::string& value);
     CheckReplyBuilder& file(const std::string& value);
+    CheckReplyBuilder& sign(const std::string& value);
 
     std::string text() const;
 
@@ -30,6 +31,7 @@ class CheckReplyBuilder {
     std::optional<std::int64_t> size_;
     std::optional<std::string> hash_;
     std::optional<std::string> file_;
+    std::optional<std::string> sign_;
 };
 
 }  // namespace orv::sim

@@ -29,7 +29,7 @@ bool toSeconds(const std::string& text, double& value) {
 const char* SimulatorOptions::usage() {
     return "usage: orv_update_service_simulator [--port N] [--port-file PATH]\n"
            "  [--reply-file PATH | --flags N --new-version V --download-url URL --desp URL\n"
-           "   --size N --hash H --file NAME --err-code N]\n"
+           "   --size N --hash H --file NAME --err-code N --sign S --signing-key PEM]\n"
            "  [--package PATH] [--package-dir DIR]\n"
            "  [--check-status N] [--check-body-file PATH] [--check-stall SECONDS]\n"
            "  [--redirect URL] [--record PATH]\n";
@@ -83,6 +83,8 @@ std::optional<SimulatorOptions> SimulatorOptions::parse(const std::vector<std::s
         {"--hash", optText(o.hash)},
         {"--file", optText(o.file)},
         {"--err-code", optInt(o.errCode)},
+        {"--sign", optText(o.sign)},
+        {"--signing-key", text(o.signingKey)},
         {"--package", text(o.package)},
         {"--package-dir", text(o.packageDir)},
         {"--check-status", intIn(o.checkStatus, 100, 599)},

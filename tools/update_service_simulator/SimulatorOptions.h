@@ -22,6 +22,8 @@ struct SimulatorOptions {
     std::optional<std::string> hash;
     std::optional<std::string> file;
     std::optional<std::int64_t> errCode;
+    std::optional<std::string> sign;  // "Sign" as given
+    std::string signingKey;           // private key file: "Sign" signs the served package
 
     std::string package;
     std::string packageDir;

@@ -1,5 +1,6 @@
 #include "tools/update_service_simulator/UpdateServiceSimulator.h"
 
+#include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/CheckReplyBuilder.h"
 #include "tools/update_service_simulator/FileDigest.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
@@ -138,6 +139,14 @@ bool UpdateServiceSimulator::prepareReply(std::string& error) {
             .size(std::int64_t(digest->size))
             .hash(digest->sha256)
             .file(name);
+        if (!options_.signingKey.empty()) {
+            const auto signer = PackageSigner::load(options_.signingKey);
+            if (!signer) {
+                error = "no Ed25519 private key in " + options_.signingKey;
+                return false;
+            }
+            reply.sign(signer->signDigestHex(digest->sha256));
+        }
     }
     const SimulatorOptions& o = options_;
     if (o.errCode)
@@ -156,6 +165,8 @@ bool UpdateServiceSimulator::prepareReply(std::string& error) {
         reply.hash(*o.hash);
     if (o.file)
         reply.file(*o.file);
+    if (o.sign)
+        reply.sign(*o.sign);
     replyBody_ = reply.text();
     return true;
 }

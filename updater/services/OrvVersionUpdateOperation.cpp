@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace orv {
 
@@ -43,13 +45,15 @@ bool isHttpAddress(const std::string& url) {
 }  // namespace
 
 OrvVersionUpdateOperation::OrvVersionUpdateOperation(QObject* observer, std::string url,
-                                                     double idleTimeoutSeconds,
-                                                     std::string downloadFolder)
+                                                     Settings settings)
     : sourceFileDownloadURL(std::move(url)),
       observer(observer),
-      idleTimeout_(idleTimeoutSeconds > 0 ? idleTimeoutSeconds : kDefaultIdleTimeout),
-      downloadFolder_(std::move(downloadFolder)),
-      progress_(observer, "refreshUpdate") {}
+      settings_(std::move(settings)),
+      progress_(observer, "refreshUpdate") {
+    if (!(settings_.idleTimeout > 0)) {
+        settings_.idleTimeout = kDefaultIdleTimeout;
+    }
+}
 
 OrvVersionUpdateOperation::~OrvVersionUpdateOperation() = default;
 
@@ -68,14 +72,31 @@ int OrvVersionUpdateOperation::percentage(std::int64_t received, std::int64_t le
     return int(value);
 }
 
+int OrvVersionUpdateOperation::progress() const {
+    const auto received = std::int64_t(offset_) + recivedDataLength;
+    if (contentDataLength >= 0) {
+        return percentage(received, std::int64_t(offset_) + contentDataLength);
+    }
+    const auto announced = std::int64_t(settings_.verdict.size());
+    return announced > 0 ? percentage(received, announced) : kUnknownProgress;
+}
+
 std::string OrvVersionUpdateOperation::downloadFolder() const {
-    QString folder = downloadFolder_.empty()
+    QString folder = settings_.downloadFolder.empty()
                          ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
-                         : QString::fromStdString(downloadFolder_);
+                         : QString::fromStdString(settings_.downloadFolder);
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         return {};
     }
     return folder.toStdString();
+}
+
+std::string OrvVersionUpdateOperation::cacheFolder() const {
+    if (!settings_.cacheFolder.empty()) {
+        return settings_.cacheFolder;
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache.isEmpty() ? std::string() : cache.toStdString() + "/OrvBrowser";
 }
 
 void OrvVersionUpdateOperation::main() {
@@ -83,32 +104,67 @@ void OrvVersionUpdateOperation::main() {
         didFailWithError();
         return;
     }
-    downloadFolder_ = downloadFolder();
+    settings_.downloadFolder = downloadFolder();
+    const std::string cache = cacheFolder();
+    const std::string& hash = settings_.verdict.hash();
+    partial_ = PartialDownload(cache, hash.empty() ? sourceFileDownloadURL : lowerCase(hash));
     initCurlOnce();
-    CURL* easy = downloadFolder_.empty() ? nullptr : curl_easy_init();
+    CURL* easy = settings_.downloadFolder.empty() || cache.empty() || !partial_.prepare()
+                     ? nullptr
+                     : curl_easy_init();
     if (easy == nullptr) {
         didFailWithError();
         return;
     }
-    const bool completed = runTransfer(easy);
+    Transfer transfer = Transfer::Failed;
+    // A range the server refuses outright leaves the partial data useless: start once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        resumeFrom_ = partial_.resumableLength(settings_.verdict.size());
+        offset_ = resumeFrom_;
+        if (!writer_.open(partial_.dataPath(), resumeFrom_) ||
+            !digest_.start(partial_.dataPath(), resumeFrom_)) {
+            break;
+        }
+        transfer = runTransfer(easy);
+        if (transfer != Transfer::RangeRefused || isCancelled()) {
+            break;
+        }
+        writer_.close();
+        partial_.remove();
+        curl_easy_reset(easy);
+    }
     curl_easy_cleanup(easy);
     easy_ = nullptr;
+    const bool written = writer_.close();
     if (isCancelled()) {
-        writer_.discard();
+        // The partial data stays for a later attempt.
         finish = true;
         return;
     }
-    if (completed && writer_.commit()) {
+    if (transfer == Transfer::Completed && written && verifyAndPublish()) {
         downloadDidFinish();
     } else {
-        writer_.discard();
+        digest_.cancel();
         didFailWithError();
     }
 }
 
-bool OrvVersionUpdateOperation::runTransfer(CURL* easy) {
+bool OrvVersionUpdateOperation::verifyAndPublish() {
+    const std::uint64_t length = writer_.written();
+    const auto digest = digest_.finish(length);
+    const bool ok = digest && settings_.verdict.accepts(length, *digest) &&
+                    PackageFileWriter::publish(partial_.dataPath(), destinationFilename);
+    partial_.remove();
+    return ok;
+}
+
+OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer(CURL* easy) {
     easy_ = easy;
-    const long connectMs = long(std::min(idleTimeout_ * 1000.0, double(LONG_MAX / 2)));
+    responded_ = false;
+    failed_ = false;
+    rangeRefused_ = false;
+    const double idleTimeout = settings_.idleTimeout;
+    const long connectMs = long(std::min(idleTimeout * 1000.0, double(LONG_MAX / 2)));
     curl_easy_setopt(easy, CURLOPT_URL, sourceFileDownloadURL.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -121,10 +177,24 @@ bool OrvVersionUpdateOperation::runTransfer(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OrvVersionUpdateOperation::writeCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // The range goes in plain headers: curl's own range option would refuse a server that
+    // answers with the whole body, which is exactly the answer If-Range asks for.
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
+                                                                        curl_slist_free_all);
+    if (resumeFrom_ > 0) {
+        const std::string range = "Range: bytes=" + std::to_string(resumeFrom_) + "-";
+        const std::string guard = "If-Range: " + partial_.validator();
+        headers.reset(curl_slist_append(nullptr, range.c_str()));
+        curl_slist* list = headers ? curl_slist_append(headers.get(), guard.c_str()) : nullptr;
+        if (list == nullptr) {
+            return Transfer::Failed;
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    }
 
     CURLM* multi = curl_multi_init();
     if (multi == nullptr) {
-        return false;
+        return Transfer::Failed;
     }
     curl_multi_add_handle(multi, easy);
     {
@@ -135,7 +205,7 @@ bool OrvVersionUpdateOperation::runTransfer(CURL* easy) {
     bool done = false;
     bool timedOut = false;
     lastActivity_ = std::chrono::steady_clock::now();
-    const auto idle = std::chrono::duration<double>(idleTimeout_);
+    const auto idle = std::chrono::duration<double>(idleTimeout);
     while (!done && !isCancelled()) {
         int running = 0;
         const CURLMcode performed = curl_multi_perform(multi, &running);
@@ -170,11 +240,17 @@ bool OrvVersionUpdateOperation::runTransfer(CURL* easy) {
     }
     curl_multi_remove_handle(multi, easy);
     curl_multi_cleanup(multi);
-    return done && !timedOut && result == CURLE_OK && responded_ && !failed_;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    if (rangeRefused_) {
+        return Transfer::RangeRefused;
+    }
+    const bool completed = done && !timedOut && result == CURLE_OK && responded_ && !failed_;
+    return completed ? Transfer::Completed : Transfer::Failed;
 }
 
 void OrvVersionUpdateOperation::wake() {
     progress_.close();
+    digest_.cancel();
     std::lock_guard lock(wakeMutex_);
     if (multi_ != nullptr) {
         curl_multi_wakeup(multi_);
@@ -205,6 +281,9 @@ bool OrvVersionUpdateOperation::headerLine(const std::string& line) {
         headerDisposition_.clear();
         headerLength_ = -1;
         headerLocation_ = false;
+        headerETag_.clear();
+        headerLastModified_.clear();
+        headerContentRange_.clear();
         return true;
     }
     if (line == "\r\n" || line == "\n") {
@@ -221,6 +300,12 @@ bool OrvVersionUpdateOperation::headerLine(const std::string& line) {
     const std::string value = trimmed(line.substr(colon + 1));
     if (name == "content-disposition") {
         headerDisposition_ = value;
+    } else if (name == "etag") {
+        headerETag_ = value;
+    } else if (name == "last-modified") {
+        headerLastModified_ = value;
+    } else if (name == "content-range") {
+        headerContentRange_ = value;
     } else if (name == "location") {
         headerLocation_ = !value.empty();
     } else if (name == "content-length") {
@@ -245,7 +330,15 @@ bool OrvVersionUpdateOperation::headersEnded() {
         return true;
     }
     skippingBody_ = false;
+    if (status == 416 && resumeFrom_ > 0) {
+        rangeRefused_ = true;
+        return false;
+    }
     if (status >= 400) {
+        failed_ = true;
+        return false;
+    }
+    if (!startBody(status)) {
         failed_ = true;
         return false;
     }
@@ -255,32 +348,50 @@ bool OrvVersionUpdateOperation::headersEnded() {
         return false;
     }
     lastActivity_ = std::chrono::steady_clock::now();
-    if (writer_.isOpen()) {
-        // A further response starts the body again.
-        failed_ = !writer_.restart();
-        return !failed_;
-    }
     const char* effective = nullptr;
     curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
     return decideDestinationWithSuggestedFilename(
         PackageFileName::suggested(headerDisposition_, effective ? effective : ""));
 }
 
+// Places the coming body: after the kept bytes when this is the asked-for continuation,
+// otherwise at the start of an emptied file.
+bool OrvVersionUpdateOperation::startBody(long status) {
+    if (status == 206) {
+        // "bytes FIRST-LAST/TOTAL": the body must start exactly where the kept bytes end.
+        unsigned long long first = 0;
+        unsigned long long last = 0;
+        char slash = 0;
+        const bool continues = !responded_ &&
+                               std::sscanf(headerContentRange_.c_str(), "bytes %llu-%llu%c", &first,
+                                           &last, &slash) == 3 &&
+                               slash == '/' && first == resumeFrom_ && last >= first;
+        if (!continues) {
+            partial_.remove();
+            return false;
+        }
+        offset_ = resumeFrom_;
+    } else {
+        offset_ = 0;
+        if (writer_.length() > 0 &&
+            (!writer_.restart() || !digest_.start(partial_.dataPath(), 0))) {
+            return false;
+        }
+    }
+    partial_.saveValidator(headerETag_, headerLastModified_);
+    return true;
+}
+
 void OrvVersionUpdateOperation::didReceiveResponse(std::int64_t expectedContentLength) {
     recivedDataLength = 0;
     contentDataLength = expectedContentLength;
     progress_.flush();
-    report(observer, "refreshUpdate", Delivery::Wait,
-           percentage(recivedDataLength, contentDataLength));
+    report(observer, "refreshUpdate", Delivery::Wait, progress());
 }
 
 bool OrvVersionUpdateOperation::decideDestinationWithSuggestedFilename(
     const std::string& suggestedFilename) {
-    if (!writer_.open(downloadFolder_, PackageFileName::safe(suggestedFilename))) {
-        failed_ = true;
-        return false;
-    }
-    destinationFilename = writer_.destination();
+    destinationFilename = settings_.downloadFolder + "/" + PackageFileName::safe(suggestedFilename);
     return true;
 }
 
@@ -294,7 +405,8 @@ bool OrvVersionUpdateOperation::didReceiveDataOfLength(const char* data, std::si
         return false;
     }
     recivedDataLength += std::int64_t(length);
-    progress_.push(percentage(recivedDataLength, contentDataLength));
+    digest_.grownTo(writer_.written());
+    progress_.push(progress());
     return true;
 }
 

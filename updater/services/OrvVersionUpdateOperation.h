@@ -2,7 +2,10 @@
 
 #include "updater/services/Operation.h"
 #include "updater/services/PackageFileWriter.h"
+#include "updater/services/PackageVerdict.h"
+#include "updater/services/PartialDownload.h"
 #include "updater/services/ProgressChannel.h"
+#include "updater/services/StreamingDigest.h"
 
 #include <curl/curl.h>
 #include <QObject>
@@ -17,13 +20,26 @@ namespace orv {
 // Downloads the installation package at an http or https address into the download folder and
 // reports progress and outcome to its observer:
 //   refreshUpdate(int percentage)  at every response (waiting) and for every block (not waiting),
-//   finishPackage(QString path)    once the package is stored, before finishDownload (waiting),
+//   finishPackage(QString path)    once the package is verified and stored, before finishDownload
+//                                  (waiting),
 //   finishDownload(bool ok)        exactly once, last (waiting).
-// The body goes to a temporary file that replaces the destination only once complete. An HTTP
-// status of 400 or above, a transfer error, a write error or an idle time-out fails the
-// download; cancelling aborts it without any report and leaves no partial file.
+// The body goes to a partial file in the cache folder while a digest thread hashes it; only a
+// package whose size, digest and (when a signing key is set) signature match the record is
+// moved into the download folder. After a dropped transfer the partial file stays and the next
+// attempt at the same package asks only for the rest (Range, guarded by If-Range); a server that
+// sends the whole body again starts it over. An HTTP status of 400 or above, a transfer error, a
+// write error, an idle time-out or a failed verdict fails the download; cancelling aborts it
+// without any report.
 class OrvVersionUpdateOperation : public Operation {
   public:
+    struct Settings {
+        PackageVerdict verdict;      // what the package must be
+        std::string downloadFolder;  // empty: the user's download folder (created when missing)
+        std::string cacheFolder;     // empty: $XDG_CACHE_HOME/OrvBrowser
+        double idleTimeout = 30.0;   // longest time without any byte from the server
+    };
+    // Reported as the percentage while neither the response nor the record tells the size.
+    static constexpr int kUnknownProgress = -1;
     static constexpr double kDefaultIdleTimeout = 30.0;
     static constexpr long kMaxRedirects = 10;
     // Largest block one receive hands over (and so one progress report covers), as `curl -o`.
@@ -31,11 +47,7 @@ class OrvVersionUpdateOperation : public Operation {
 
     // No observer and no address: main() ends at once.
     OrvVersionUpdateOperation() = default;
-    // `idleTimeoutSeconds`: longest time without any byte from the server. An empty
-    // `downloadFolder` means the user's download folder (created when missing).
-    OrvVersionUpdateOperation(QObject* observer, std::string url,
-                              double idleTimeoutSeconds = kDefaultIdleTimeout,
-                              std::string downloadFolder = {});
+    OrvVersionUpdateOperation(QObject* observer, std::string url, Settings settings);
     ~OrvVersionUpdateOperation() override;
 
     void main() override;
@@ -59,8 +71,13 @@ class OrvVersionUpdateOperation : public Operation {
     void didFailWithError();
     void downloadDidFinish();
 
-    bool runTransfer(CURL* easy);
+    enum class Transfer { Completed, Failed, RangeRefused };
+    Transfer runTransfer(CURL* easy);
+    bool startBody(long status);
+    bool verifyAndPublish();
+    int progress() const;
     std::string downloadFolder() const;
+    std::string cacheFolder() const;
 
     std::int64_t contentDataLength = 0;
     std::int64_t recivedDataLength = 0;
@@ -68,8 +85,7 @@ class OrvVersionUpdateOperation : public Operation {
     std::string destinationFilename;
     std::string sourceFileDownloadURL;
     QObject* observer = nullptr;
-    double idleTimeout_ = kDefaultIdleTimeout;
-    std::string downloadFolder_;
+    Settings settings_;
 
     // Per-block progress, sent once per pass of the transfer loop (every block still gets its
     // own call); flushed before every other report so the order holds.
@@ -77,14 +93,22 @@ class OrvVersionUpdateOperation : public Operation {
 
     // State of the running transfer (worker thread only).
     CURL* easy_ = nullptr;
+    PartialDownload partial_;
     PackageFileWriter writer_;
-    bool responded_ = false;      // a final (non-redirect) response has arrived
-    bool skippingBody_ = false;   // the current response is a followed redirect
-    bool failed_ = false;         // a callback decided the download fails
-    bool inHeaderBlock_ = false;  // between a status line and the blank line after it
+    StreamingDigest digest_;
+    std::uint64_t resumeFrom_ = 0;  // bytes kept from an earlier attempt and asked to continue
+    std::uint64_t offset_ = 0;      // bytes of the package before the current response's body
+    bool responded_ = false;        // a final (non-redirect) response has arrived
+    bool rangeRefused_ = false;     // the server cannot continue from resumeFrom_
+    bool skippingBody_ = false;     // the current response is a followed redirect
+    bool failed_ = false;           // a callback decided the download fails
+    bool inHeaderBlock_ = false;    // between a status line and the blank line after it
     std::string headerDisposition_;
     std::int64_t headerLength_ = -1;
     bool headerLocation_ = false;
+    std::string headerETag_;
+    std::string headerLastModified_;
+    std::string headerContentRange_;
     std::chrono::steady_clock::time_point lastActivity_;
 
     std::mutex wakeMutex_;

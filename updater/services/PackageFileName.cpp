@@ -209,7 +209,17 @@ std::string PackageFileName::safe(const std::string& name) {
         return kFallback;
     }
     cleaned = cleaned.substr(first);
-    cleaned.resize(utf8Cut(cleaned, kMaxLength));
+    if (cleaned.size() > kMaxLength) {
+        // Cut the stem, keep the extension: the file manager knows the package by it.
+        const auto dot = cleaned.rfind('.');
+        const std::size_t extension =
+            dot != std::string::npos && cleaned.size() - dot <= kMaxExtensionLength
+                ? cleaned.size() - dot
+                : 0;
+        std::string stem = cleaned.substr(0, cleaned.size() - extension);
+        stem.resize(utf8Cut(stem, kMaxLength - extension));
+        cleaned = stem + cleaned.substr(cleaned.size() - extension);
+    }
     const auto last = cleaned.find_last_not_of(" \t");
     cleaned.resize(last + 1);
     return cleaned.empty() ? kFallback : cleaned;

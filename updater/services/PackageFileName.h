@@ -11,6 +11,8 @@ class PackageFileName {
     static constexpr const char* kFallback = "package";
     // Longest name in bytes; leaves room for the temporary file's prefix and suffix.
     static constexpr std::size_t kMaxLength = 200;
+    // Longest extension (with its dot) that a cut name keeps.
+    static constexpr std::size_t kMaxExtensionLength = 16;
 
     // The file name a Content-Disposition header value suggests: `filename*` (RFC 5987,
     // percent-decoded) before `filename` (quoted or plain). Empty when it names none.
@@ -24,8 +26,8 @@ class PackageFileName {
 
     // Reduces `name` to a safe base name: the part after the last '/' or '\\', without control
     // characters, leading dots or surrounding blanks, invalid UTF-8 bytes replaced by '_', at most
-    // kMaxLength bytes (never cutting a UTF-8 sequence); kFallback when nothing is left. Never "."
-    // or "..", never hidden.
+    // kMaxLength bytes: a longer name loses the end of its stem and keeps its extension, never
+    // cutting a UTF-8 sequence. kFallback when nothing is left. Never "." or "..", never hidden.
     static std::string safe(const std::string& name);
 
     // Decodes %XX escapes; a malformed escape stays as it is.

@@ -6,27 +6,90 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace orv {
 
-PackageFileWriter::~PackageFileWriter() {
-    discard();
+namespace {
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
 }
 
-bool PackageFileWriter::open(const std::string& folder, const std::string& fileName) {
-    discard();
-    destination_ = folder + "/" + fileName;
-    std::string pattern = folder + "/." + fileName + ".XXXXXX.part";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    fd_ = ::mkostemps(path.data(), 5, O_CLOEXEC);
-    if (fd_ < 0) {
-        destination_.clear();
+// Copies `from` into a new hidden file beside `destination` and renames that over it.
+bool copyOver(const std::string& from, const std::string& destination) {
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (source < 0 || ::fstat(source, &info) != 0) {
+        if (source >= 0) {
+            ::close(source);
+        }
         return false;
     }
-    temporaryPath_ = path.data();
+    const auto slash = destination.rfind('/');
+    std::string pattern =
+        destination.substr(0, slash + 1) + "." + destination.substr(slash + 1) + ".XXXXXX.part";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    const int target = ::mkostemps(path.data(), 5, O_CLOEXEC);
+    bool ok = target >= 0 && ::fchmod(target, info.st_mode & 0777) == 0;
+    std::vector<char> buffer(1 << 20);
+    while (ok) {
+        const ssize_t n = ::read(source, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = writeAll(target, buffer.data(), std::size_t(n));
+    }
+    ::close(source);
+    if (target >= 0) {
+        ok = ::close(target) == 0 && ok;
+        ok = ok && std::rename(path.data(), destination.c_str()) == 0;
+        if (!ok) {
+            ::unlink(path.data());
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
+PackageFileWriter::~PackageFileWriter() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool PackageFileWriter::open(const std::string& path, std::uint64_t keep) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    // 0666: the umask decides who else may read the package, as for any other download.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ < 0) {
+        return false;
+    }
+    if (::ftruncate(fd_, off_t(keep)) != 0 || ::lseek(fd_, off_t(keep), SEEK_SET) < 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    written_ = keep;
     buffer_.resize(kBufferSize);
     used_ = 0;
     return true;
@@ -37,21 +100,15 @@ bool PackageFileWriter::restart() {
         return false;
     }
     used_ = 0;
+    written_ = 0;
     return ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 bool PackageFileWriter::flush() {
-    std::size_t done = 0;
-    while (done < used_) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += std::size_t(n);
+    if (!writeAll(fd_, buffer_.data(), used_)) {
+        return false;
     }
+    written_ += used_;
     used_ = 0;
     return true;
 }
@@ -61,8 +118,7 @@ bool PackageFileWriter::write(const char* data, std::size_t size) {
         return false;
     }
     while (size > 0) {
-        const std::size_t room = buffer_.size() - used_;
-        const std::size_t chunk = size < room ? size : room;
+        const std::size_t chunk = std::min(size, buffer_.size() - used_);
         std::memcpy(buffer_.data() + used_, data, chunk);
         used_ += chunk;
         data += chunk;
@@ -74,35 +130,24 @@ bool PackageFileWriter::write(const char* data, std::size_t size) {
     return true;
 }
 
-bool PackageFileWriter::commit() {
+bool PackageFileWriter::close() {
     if (fd_ < 0) {
         return false;
     }
-    // mkostemps creates the file private; a finished package is readable like any download.
-    const bool flushed = flush() && ::fchmod(fd_, 0644) == 0;
+    const bool flushed = flush();
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    if (!flushed || !closed || std::rename(temporaryPath_.c_str(), destination_.c_str()) != 0) {
-        ::unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
-        return false;
-    }
-    temporaryPath_.clear();
     buffer_ = {};
-    return true;
+    return flushed && closed;
 }
 
-void PackageFileWriter::discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+bool PackageFileWriter::publish(const std::string& from, const std::string& destination) {
+    if (std::rename(from.c_str(), destination.c_str()) == 0) {
+        return true;
     }
-    if (!temporaryPath_.empty()) {
-        ::unlink(temporaryPath_.c_str());
-        temporaryPath_.clear();
-    }
-    buffer_ = {};
-    used_ = 0;
+    const bool copied = errno == EXDEV && copyOver(from, destination);
+    ::unlink(from.c_str());
+    return copied;
 }
 
 }  // namespace orv

@@ -1,41 +1,46 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orv {
 
-// Writes a package to a temporary file in its folder and moves it over the destination only
-// when complete, so an existing file of that name survives every failed attempt.
+// Appends a package's bytes to its partial file through a buffer, and moves a finished file into
+// the download folder. The file is created honouring the umask; closing keeps it (it may be
+// resumed later).
 class PackageFileWriter {
   public:
     PackageFileWriter() = default;
     PackageFileWriter(const PackageFileWriter&) = delete;
     PackageFileWriter& operator=(const PackageFileWriter&) = delete;
-    ~PackageFileWriter();  // discards an uncommitted file
+    ~PackageFileWriter();  // closes without flushing
 
-    // Creates the temporary file for `folder`/`fileName` (fileName must be a safe base name).
-    bool open(const std::string& folder, const std::string& fileName);
+    // Opens (creating) `path` and keeps only its first `keep` bytes; writing continues after them.
+    bool open(const std::string& path, std::uint64_t keep);
     bool isOpen() const { return fd_ >= 0; }
-    // Empties the temporary file again (a new response restarts the body).
+    // Cuts the file to nothing (a new response starts the body again).
     bool restart();
     bool write(const char* data, std::size_t size);
-    // Flushes, closes and renames the temporary file to the destination.
-    bool commit();
-    // Closes and removes the temporary file. Safe to call at any time.
-    void discard();
+    // Bytes already in the file; the digest may read that far.
+    std::uint64_t written() const { return written_; }
+    // Bytes written or still buffered.
+    std::uint64_t length() const { return written_ + used_; }
+    // Writes the buffer out and closes. False when a write failed (the file keeps what it has).
+    bool close();
 
-    const std::string& destination() const { return destination_; }
-    const std::string& temporaryPath() const { return temporaryPath_; }
+    // Moves the file at `from` to `destination`, replacing a file there only once the new one
+    // is complete: a rename, or a copy beside the destination and a rename when the two lie on
+    // different file systems. `from` is gone afterwards either way.
+    static bool publish(const std::string& from, const std::string& destination);
 
   private:
     static constexpr std::size_t kBufferSize = 1 << 20;
     bool flush();
 
     int fd_ = -1;
-    std::string destination_;
-    std::string temporaryPath_;
+    std::uint64_t written_ = 0;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
 };

@@ -1,7 +1,6 @@
 #include "updater/shell/OrvAboutWindowController.h"
 
 #include "updater/shell/DownloadProgressText.h"
-#include "updater/shell/PackageVerifier.h"
 #include "updater/shell/WindowLayout.h"
 #include "updater/views/StateView.h"
 
@@ -156,9 +155,8 @@ void OrvAboutWindowController::finishDownload(bool completed) {
             installButton_->setEnabled(true);
         }
         updateState_ = running ? DownloadSuccessAppRunning : DownloadSuccessAppNotRunning;
-        const bool verified = info_ && !destinationPackage_.isEmpty() &&
-                              PackageVerifier::verify(destinationPackage_.toStdString(),
-                                                      info_->size(), info_->hash());
+        // The download verified the package against the record before it delivered the path.
+        const bool verified = info_ && !destinationPackage_.isEmpty();
         if (!verified) {
             updateState_ = DownloadFailed;
         }
@@ -167,6 +165,14 @@ void OrvAboutWindowController::finishDownload(bool completed) {
 }
 
 void OrvAboutWindowController::refreshUpdate(int percentage) {
+    if (percentage < 0 && (!info_ || info_->size() == 0)) {
+        // Neither the response nor the record tells how much is coming.
+        if (stateView_) {
+            stateView_->changeProgress(0);
+            stateView_->changeProgressDescription(text("IDS_DOWNLOAD_SIZE_UNKNOWN"));
+        }
+        return;
+    }
     const std::int32_t now = environment_.currentTime ? environment_.currentTime() : 0;
     const std::uint64_t size = info_ ? info_->size() : 0;
     const DownloadProgressText::Line line = DownloadProgressText::progressLine(
@@ -281,9 +287,10 @@ void OrvAboutWindowController::installButtonPressed() {
         case CheckUpdate:
         case DownloadFailed:
             downloadStartTime_ = environment_.currentTime ? environment_.currentTime() : 0;
+            destinationPackage_.clear();  // only this attempt's verified package counts
             if (environment_.makeDownloadOperation) {
-                queue_.addOperation(environment_.makeDownloadOperation(
-                    this, info_ ? info_->versionURL() : std::string()));
+                queue_.addOperation(
+                    environment_.makeDownloadOperation(this, info_ ? *info_ : VersionInfo()));
             }
             if (updateState_ == CheckUpdate && installButton_) {
                 installButton_->setEnabled(false);

@@ -29,7 +29,8 @@ class OrvAboutWindowController : public QObject {
     struct Environment {
         std::function<std::unique_ptr<Operation>(QObject* observer, const std::string& version)>
             makeCheckOperation;
-        std::function<std::unique_ptr<Operation>(QObject* observer, const std::string& url)>
+        // A download of the record's package, verified against the record.
+        std::function<std::unique_ptr<Operation>(QObject* observer, const VersionInfo& record)>
             makeDownloadOperation;
         std::function<std::unique_ptr<Operation>(QObject* observer)> makePipeListener;
         std::function<bool()> isBrowserRunning;

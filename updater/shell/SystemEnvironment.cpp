@@ -18,8 +18,12 @@ OrvAboutWindowController::Environment OrvAboutWindowController::Environment::sys
     environment.makeCheckOperation = [](QObject* observer, const std::string& version) {
         return std::make_unique<OrvVersionCheckOperation>(observer, version);
     };
-    environment.makeDownloadOperation = [](QObject* observer, const std::string& url) {
-        return std::make_unique<OrvVersionUpdateOperation>(observer, url);
+    environment.makeDownloadOperation = [](QObject* observer, const VersionInfo& record) {
+        OrvVersionUpdateOperation::Settings settings;
+        settings.verdict =
+            PackageVerdict(record.size(), record.hash(), record.sign(), ORV_UPDATE_SIGNING_KEY);
+        return std::make_unique<OrvVersionUpdateOperation>(observer, record.versionURL(),
+                                                           std::move(settings));
     };
     environment.makePipeListener = [](QObject* observer) {
         return std::make_unique<ReadPipeOperation>(observer);

@@ -55,6 +55,10 @@
         <source>Downloaded and ready to install.</source>
         <translation>Downloaded and ready to install.</translation>
     </message>
+    <message id="IDS_DOWNLOAD_SIZE_UNKNOWN">
+        <source>Size unknown, downloading…</source>
+        <translation>Size unknown, downloading…</translation>
+    </message>
     <message id="IDS_DOWNLOAD_REST_TIME">
         <source>Time left:</source>
         <translation>Time left:</translation>

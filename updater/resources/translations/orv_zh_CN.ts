@@ -55,6 +55,10 @@
         <source>Downloaded and ready to install.</source>
         <translation>下载完成，可以安装了。</translation>
     </message>
+    <message id="IDS_DOWNLOAD_SIZE_UNKNOWN">
+        <source>Size unknown, downloading…</source>
+        <translation>大小未知，正在下载……</translation>
+    </message>
     <message id="IDS_DOWNLOAD_REST_TIME">
         <source>Time left:</source>
         <translation>剩余时间</translation>

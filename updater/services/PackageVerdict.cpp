@@ -1,0 +1,38 @@
+#include "updater/services/PackageVerdict.h"
+
+#include <cctype>
+
+namespace orv {
+
+PackageVerdict::PackageVerdict(std::uint64_t size, std::string hash, std::string sign,
+                               std::string signingKey)
+    : size_(size),
+      hash_(std::move(hash)),
+      sign_(std::move(sign)),
+      signingKey_(std::move(signingKey)) {}
+
+std::string PackageVerdict::hex(const PackageSignature::Digest& digest) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(digest.size() * 2);
+    for (const unsigned char byte : digest) {
+        text.push_back(kHex[byte >> 4]);
+        text.push_back(kHex[byte & 0xF]);
+    }
+    return text;
+}
+
+bool PackageVerdict::accepts(std::uint64_t size, const PackageSignature::Digest& digest) const {
+    if (size != size_ || hash_.size() != digest.size() * 2) {
+        return false;
+    }
+    const std::string actual = hex(digest);
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(hash_[i])) != actual[i]) {
+            return false;
+        }
+    }
+    return signingKey_.empty() || PackageSignature::verify(digest, sign_, signingKey_);
+}
+
+}  // namespace orv

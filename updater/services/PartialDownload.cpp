@@ -1,0 +1,99 @@
+#include "updater/services/PartialDownload.h"
+
+#include <openssl/evp.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDataSuffix = ".part";
+constexpr const char* kValidatorSuffix = ".validator";
+constexpr std::size_t kLongestValidator = 1024;
+
+std::string keyOf(const std::string& identity) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    EVP_Digest(identity.data(), identity.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned int i = 0; i < 16 && i < length; ++i) {
+        key.push_back(kHex[digest[i] >> 4]);
+        key.push_back(kHex[digest[i] & 0xF]);
+    }
+    return key;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+PartialDownload::PartialDownload(std::string folder, const std::string& identity)
+    : folder_(std::move(folder)),
+      key_(keyOf(identity)),
+      dataPath_(folder_ + "/" + key_ + kDataSuffix),
+      validatorPath_(folder_ + "/" + key_ + kValidatorSuffix) {}
+
+bool PartialDownload::prepare() const {
+    std::error_code error;
+    if (!fs::is_directory(folder_, error)) {
+        if (!fs::create_directories(folder_, error) || ::chmod(folder_.c_str(), 0700) != 0) {
+            return false;
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(folder_, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool partial = endsWith(name, kDataSuffix) || endsWith(name, kValidatorSuffix);
+        if (partial && name.rfind(key_, 0) != 0) {
+            fs::remove(entry.path(), error);
+        }
+    }
+    return true;
+}
+
+std::uint64_t PartialDownload::resumableLength(std::uint64_t limit) const {
+    struct stat info {};
+    if (validator().empty() || ::lstat(dataPath_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    const auto length = std::uint64_t(info.st_size);
+    return limit == 0 || length < limit ? length : 0;
+}
+
+std::string PartialDownload::validator() const {
+    std::ifstream file(validatorPath_, std::ios::binary);
+    std::string value;
+    std::getline(file, value);
+    return value.size() <= kLongestValidator ? value : std::string();
+}
+
+void PartialDownload::saveValidator(const std::string& etag,
+                                    const std::string& lastModified) const {
+    // A weak ETag cannot guard a range.
+    const bool strong = !etag.empty() && etag.front() == '"';
+    const std::string& value = strong ? etag : lastModified;
+    if (value.empty() || value.size() > kLongestValidator ||
+        value.find_first_of("\r\n") != std::string::npos) {
+        ::unlink(validatorPath_.c_str());
+        return;
+    }
+    std::ofstream(validatorPath_, std::ios::binary | std::ios::trunc) << value << '\n';
+}
+
+void PartialDownload::remove() const {
+    ::unlink(dataPath_.c_str());
+    ::unlink(validatorPath_.c_str());
+}
+
+}  // namespace orv

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orv {
+
+// The resumable part of one package's download, kept in a private cache folder: `<key>.part`
+// holds the bytes received so far and `<key>.validator` the If-Range value (the server's strong
+// ETag, else its Last-Modified date) that guards them. The key stands for the package's identity
+// (its digest, else its address), so a later attempt at the same package finds them again.
+class PartialDownload {
+  public:
+    PartialDownload() = default;
+    PartialDownload(std::string folder, const std::string& identity);
+
+    // Creates the folder (private) and removes the partial data of every other package.
+    bool prepare() const;
+
+    const std::string& dataPath() const { return dataPath_; }
+    // Bytes that may be resumed: the partial file's length when a validator guards it and it is
+    // shorter than `limit` (0: no limit); otherwise 0, and nothing is resumed.
+    std::uint64_t resumableLength(std::uint64_t limit) const;
+    // The If-Range value saved with the data; empty when none.
+    std::string validator() const;
+    // Keeps the validator of the response being received; without one the data cannot be resumed.
+    void saveValidator(const std::string& etag, const std::string& lastModified) const;
+    // Removes the data and its validator.
+    void remove() const;
+
+  private:
+    std::string folder_;
+    std::string key_;
+    std::string dataPath_;
+    std::string validatorPath_;
+};
+
+}  // namespace orv
