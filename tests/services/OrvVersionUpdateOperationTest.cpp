@@ -379,6 +379,7 @@ TEST_F(DownloadTest, ErrorStatusWritesNothingAndReportsNoProgress) {
 
     EXPECT_EQ(recorder.events, std::vector<std::string>{"finish 0"});
     EXPECT_TRUE(listDir(downloads_).empty());
+    EXPECT_TRUE(listDir(cache_).empty()) << "nothing to resume is kept";
 }
 
 TEST_F(DownloadTest, WriteErrorFailsAndRemovesTemporaryFile) {

@@ -213,6 +213,7 @@ TEST_F(UpdateWorkflowTest, PackageFailingItsVerdictEndsInDownloadFailed) {
             }
             ASSERT_NO_FATAL_FAILURE(serve(size, c.query, c.adjust));
             UpdateWindow updateWindow(environment());
+            updateWindow.show();
             OrvAboutWindowController& controller = updateWindow.controller();
             ASSERT_TRUE(reaches(controller, CheckUpdate)) << c.label;
             updateWindow.installButton()->click();
@@ -238,6 +239,7 @@ TEST_F(UpdateWorkflowTest, SignedPackageIsAccepted) {
     ASSERT_NO_FATAL_FAILURE(
         serve(300000, {}, [&](sim::SimulatorOptions& o) { o.signingKey = keyFile.string(); }));
     UpdateWindow updateWindow(environment());
+    updateWindow.show();
     OrvAboutWindowController& controller = updateWindow.controller();
     ASSERT_TRUE(reaches(controller, CheckUpdate));
     EXPECT_FALSE(controller.info()->sign().empty());
@@ -251,6 +253,7 @@ TEST_F(UpdateWorkflowTest, RetryContinuesADroppedDownload) {
     const std::size_t size = 2 * 1024 * 1024;
     ASSERT_NO_FATAL_FAILURE(serve(size, "?drop=" + std::to_string(size / 2)));
     UpdateWindow updateWindow(environment());
+    updateWindow.show();
     OrvAboutWindowController& controller = updateWindow.controller();
     ASSERT_TRUE(reaches(controller, CheckUpdate));
     updateWindow.installButton()->click();

@@ -143,15 +143,21 @@ void OrvVersionUpdateOperation::main() {
     }
     if (transfer == Transfer::Completed && written && verifyAndPublish()) {
         downloadDidFinish();
-    } else {
-        digest_.cancel();
-        didFailWithError();
+        return;
     }
+    digest_.cancel();
+    if (transfer != Transfer::Completed && partial_.resumableLength(0) == 0) {
+        partial_.remove();  // nothing a later attempt could continue
+    }
+    didFailWithError();
 }
 
 bool OrvVersionUpdateOperation::verifyAndPublish() {
     const std::uint64_t length = writer_.written();
     const auto digest = digest_.finish(length);
+    if (isCancelled()) {
+        return false;  // the partial data stays for a later attempt
+    }
     const bool ok = digest && settings_.verdict.accepts(length, *digest) &&
                     PackageFileWriter::publish(partial_.dataPath(), destinationFilename);
     partial_.remove();

@@ -1,0 +1,273 @@
+// Side-by-side figures for the package path, on one package served over loopback:
+//   the whole update in the window (press of Download to the success state: transfer, digest,
+//   verdict, move into the download folder) against `curl -o`, `openssl dgst -sha256`, and
+//   both of them in a row; the longest stall of the window's main loop during that update;
+//   a download resumed at half way against a full restart (bytes sent by the server, time).
+// Usage: orv_bench_package [--size BYTES]   (default 1 GiB, or ORV_BENCH_PACKAGE_SIZE)
+
+#include "tools/update_service_simulator/FileDigest.h"
+#include "tools/update_service_simulator/PackageRoutes.h"
+#include "updater/services/OperationQueue.h"
+#include "updater/services/OrvVersionUpdateOperation.h"
+#include "updater/shell/UpdateWindow.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 2;
+constexpr int kTickMs = 2;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+class InertOperation : public orv::Operation {
+  public:
+    void main() override {}
+};
+
+void makePackage(const fs::path& path, std::uint64_t size) {
+    std::ofstream file(path, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    std::mt19937_64 random(7);
+    for (std::size_t i = 0; i < block.size(); i += 8) {
+        const std::uint64_t value = random();
+        std::memcpy(block.data() + i, &value, 8);
+    }
+    for (std::uint64_t left = size; left > 0;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(left, block.size()));
+        file.write(block.data(), std::streamsize(n));
+        left -= n;
+    }
+}
+
+// Wall time of a shell command; negative when it fails.
+double timed(const std::string& command) {
+    ::sync();
+    const auto start = Clock::now();
+    const int status = std::system(command.c_str());
+    const double wall = seconds(Clock::now() - start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? wall : -1.0;
+}
+
+orv::OrvVersionUpdateOperation::Settings settingsFor(const orv::VersionInfo& record,
+                                                     const fs::path& work) {
+    orv::OrvVersionUpdateOperation::Settings settings;
+    settings.verdict = orv::PackageVerdict(record.size(), record.hash(), record.sign(), "");
+    settings.downloadFolder = (work / "Downloads").string();
+    settings.cacheFolder = (work / "cache").string();
+    return settings;
+}
+
+struct WindowRun {
+    double wall = -1;
+    double longestStallMs = 0;
+    bool ok = false;
+};
+
+// From the press of Download to the success state, with a timer measuring how long the main
+// loop goes without turning.
+WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
+    auto environment = orv::OrvAboutWindowController::Environment::system();
+    environment.makeCheckOperation = [](QObject*, const std::string&) {
+        return std::make_unique<InertOperation>();
+    };
+    environment.makePipeListener = [](QObject*) { return std::make_unique<InertOperation>(); };
+    environment.makeDownloadOperation = [work](QObject* observer, const orv::VersionInfo& r) {
+        return std::make_unique<orv::OrvVersionUpdateOperation>(observer, r.versionURL(),
+                                                                settingsFor(r, work));
+    };
+    environment.isBrowserRunning = [] { return false; };
+    environment.storedVersion = [] { return QString("2.1.1620.400"); };
+    WindowRun run;
+    {
+        orv::UpdateWindow window(environment);
+        window.show();
+        orv::OrvAboutWindowController& controller = window.controller();
+        controller.finishCheck(record);
+        QCoreApplication::processEvents();
+
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        ::sync();
+        const auto start = Clock::now();
+        clock.start();
+        ticker.start(kTickMs);
+        window.installButton()->click();
+        while (controller.updateState() == orv::StartDownload) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        run.wall = seconds(Clock::now() - start);
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        run.longestStallMs = double(longest) / 1e6 - kTickMs;
+        run.ok = controller.updateState() == orv::DownloadSuccessAppNotRunning;
+    }
+    fs::remove_all(work);
+    return run;
+}
+
+struct OperationRun {
+    double wall = -1;
+    std::uint64_t bytesSent = 0;
+    bool ok = false;
+};
+
+class Outcome : public QObject {
+    Q_OBJECT
+  public:
+    bool ok = false;
+    bool done = false;
+  public slots:
+    void finishDownload(bool success) {
+        ok = success;
+        done = true;
+    }
+};
+
+OperationRun download(const std::string& url, const orv::VersionInfo& record, const fs::path& work,
+                      orv::sim::PackageTraffic& traffic) {
+    Outcome outcome;
+    traffic.bodyBytes = 0;
+    ::sync();
+    const auto start = Clock::now();
+    {
+        orv::OperationQueue queue;
+        queue.addOperation(std::make_unique<orv::OrvVersionUpdateOperation>(
+            &outcome, url, settingsFor(record, work)));
+        while (!outcome.done) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+    }
+    return {seconds(Clock::now() - start), traffic.bodyBytes.load(), outcome.ok};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint64_t size = 1ULL << 30;
+    if (const char* env = std::getenv("ORV_BENCH_PACKAGE_SIZE")) {
+        size = std::strtoull(env, nullptr, 10);
+    }
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--size") {
+            size = std::strtoull(argv[i + 1], nullptr, 10);
+        }
+    }
+    if (size < 2) {
+        std::fprintf(stderr, "usage: orv_bench_package [--size BYTES]\n");
+        return 2;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+
+    std::string pattern = (fs::temp_directory_path() / "orv-bench-package-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(pattern.data());
+    const fs::path packages = dir / "packages";
+    fs::create_directories(packages);
+    const fs::path package = packages / "OrvBrowser.pkg";
+    makePackage(package, size);
+    const auto digest = orv::sim::FileDigest::sha256(package.string());
+
+    orv::sim::PackageTraffic traffic;
+    httplib::Server server;
+    orv::sim::addPackageRoutes(server, packages.string(), &traffic);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listener([&] { server.listen_after_bind(); });
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/packages/OrvBrowser.pkg";
+
+    orv::VersionInfo record;
+    record.setHasNewVersion(true);
+    record.setVersion("2.2.1700.400");
+    record.setVersionURL(url);
+    record.setSize(size);
+    record.setHash(digest ? digest->sha256 : std::string());
+
+    const std::string curlCommand =
+        "curl -s -f -o " + (dir / "curl.bin").string() + " '" + url + "'";
+    const std::string opensslCommand = "openssl dgst -sha256 " + package.string() + " > /dev/null";
+    double ours = 1e9, curl = 1e9, openssl = 1e9, both = 1e9, stall = 0;
+    bool ok = digest.has_value() && port > 0;
+    for (int round = 0; round < kRounds && ok; ++round) {
+        const WindowRun run = wholeUpdate(record, dir / "work");
+        ok = run.ok;
+        ours = std::min(ours, run.wall);
+        stall = std::max(stall, run.longestStallMs);
+        const double c = timed(curlCommand);
+        const double o = timed(opensslCommand);
+        const double b = timed(curlCommand + " && openssl dgst -sha256 " +
+                               (dir / "curl.bin").string() + " > /dev/null");
+        fs::remove(dir / "curl.bin");
+        ok = ok && c > 0 && o > 0 && b > 0;
+        curl = std::min(curl, c);
+        openssl = std::min(openssl, o);
+        both = std::min(both, b);
+    }
+
+    // Resume at half way against a full restart.
+    const std::string half = std::to_string(size / 2);
+    const fs::path resumeWork = dir / "resume";
+    const OperationRun dropped = download(url + "?drop=" + half, record, resumeWork, traffic);
+    const OperationRun resumed = download(url, record, resumeWork, traffic);
+    fs::remove_all(resumeWork);
+    const OperationRun full = download(url, record, dir / "full", traffic);
+    fs::remove_all(dir / "full");
+    ok = ok && !dropped.ok && resumed.ok && full.ok;
+
+    server.stop();
+    listener.join();
+    fs::remove_all(dir);
+
+    const double slower = std::max(curl, openssl);
+    std::printf("package: %llu bytes (%s)\n", static_cast<unsigned long long>(size),
+                ok ? "every run complete" : "A RUN FAILED");
+    std::printf(
+        "whole update %.3f s, curl -o %.3f s, openssl dgst -sha256 %.3f s, both in a row "
+        "%.3f s\n",
+        ours, curl, openssl, both);
+    std::printf("ratio update/slower of curl and openssl: %.2f\n", ours / slower);
+    std::printf("ratio update/curl: %.2f\n", ours / curl);
+    std::printf("ratio update/openssl: %.2f\n", ours / openssl);
+    std::printf("ratio update/curl+openssl: %.2f\n", ours / both);
+    std::printf("longest main-loop stall during the update: %.1f ms\n", stall);
+    std::printf("resume at half way: %llu bytes sent, %.3f s; full restart: %llu bytes, %.3f s\n",
+                static_cast<unsigned long long>(resumed.bytesSent), resumed.wall,
+                static_cast<unsigned long long>(full.bytesSent), full.wall);
+    std::printf("ratio resume/restart bytes sent: %.2f\n",
+                double(resumed.bytesSent) / double(std::max<std::uint64_t>(full.bytesSent, 1)));
+    std::printf("ratio resume/restart time: %.2f\n", resumed.wall / full.wall);
+    return ok ? 0 : 1;
+}
+
+#include "PackageUpdateBench.moc"
