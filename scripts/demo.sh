@@ -29,7 +29,7 @@ trap cleanup EXIT
 mkdir -p "$work/config" "$work/Downloads" "$work/runtime"
 chmod 700 "$work/runtime"
 echo "XDG_DOWNLOAD_DIR=\"$work/Downloads\"" >"$work/config/user-dirs.dirs"
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache"
 
 package="$work/OrvBrowser-2.2.1700.400.pkg"
 head -c $((24 * 1024 * 1024)) /dev/urandom >"$package"
