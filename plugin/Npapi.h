@@ -30,19 +30,17 @@ inline constexpr NPError NPERR_INCOMPATIBLE_VERSION_ERROR = 8;
 inline constexpr uint16_t NP_ASFILEONLY = 4;
 
 enum NPPVariable : int {
+    NPPVpluginNameString = 1,
+    NPPVpluginDescriptionString = 2,
+    NPPVpluginWindowBool = 3,
+    NPPVpluginNeedsXEmbed = 14,
     NPPVpluginScriptableNPObject = 15,
-    NPPVpluginDrawingModel = 1000,
-    NPPVpluginEventModel = 1001,
 };
 
 enum NPNVariable : int {
     NPNVWindowNPObject = 15,
-    NPNVsupportsCoreGraphicsBool = 2001,
-    NPNVsupportsCocoaBool = 3001,
+    NPNVSupportsWindowless = 17,
 };
-
-enum NPDrawingModel : int { NPDrawingModelCoreGraphics = 1 };
-enum NPEventModel : int { NPEventModelCocoa = 1 };
 
 struct NPRect {
     uint16_t top;
@@ -153,7 +151,7 @@ struct NPClass {
     NPConstructFunctionPtr construct;
 };
 
-// The plug-in's side, filled by NP_GetEntryPoints.
+// The plug-in's side, filled by NP_Initialize (Linux hosts) or NP_GetEntryPoints.
 using NPP_NewProcPtr = NPError (*)(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc,
                                    char* argn[], char* argv[], NPSavedData* saved);
 using NPP_DestroyProcPtr = NPError (*)(NPP instance, NPSavedData** save);

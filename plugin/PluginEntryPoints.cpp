@@ -14,6 +14,11 @@ namespace {
 constexpr size_t kMinimumPluginFuncsSize =
     offsetof(NPPluginFuncs, setvalue) + sizeof(NPPluginFuncs::setvalue);
 
+constexpr const char* kMimeDescription = "application/x-orv-login-check::Orv login check";
+constexpr const char* kPluginName = "Orv Login Check";
+constexpr const char* kPluginDescription =
+    "Lets pages of the Orv browser's sites read the messaging client's login state.";
+
 bool browserSupports(NPP instance, NPNVariable question) {
     NPBool supported = false;
     return orv::Browser::getValue(instance, question, &supported) == NPERR_NO_ERROR && supported;
@@ -28,9 +33,29 @@ void detachRecord(NPP instance) {
 
 extern "C" {
 
-NPError NP_Initialize(NPNetscapeFuncs* browserFuncs) {
+const char* NP_GetMIMEDescription() {
+    return kMimeDescription;
+}
+
+NPError NP_GetValue(void* /*future*/, NPPVariable variable, void* value) {
+    if (value == nullptr) {
+        return NPERR_GENERIC_ERROR;
+    }
+    switch (variable) {
+        case NPPVpluginNameString:
+            *static_cast<const char**>(value) = kPluginName;
+            return NPERR_NO_ERROR;
+        case NPPVpluginDescriptionString:
+            *static_cast<const char**>(value) = kPluginDescription;
+            return NPERR_NO_ERROR;
+        default:
+            return NPERR_GENERIC_ERROR;
+    }
+}
+
+NPError NP_Initialize(NPNetscapeFuncs* browserFuncs, NPPluginFuncs* pluginFuncs) {
     orv::Browser::setTable(browserFuncs);
-    return NPERR_NO_ERROR;
+    return pluginFuncs == nullptr ? NPERR_NO_ERROR : NP_GetEntryPoints(pluginFuncs);
 }
 
 NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs) {
@@ -67,19 +92,13 @@ NPError NPP_New(NPMIMEType /*pluginType*/, NPP instance, uint16_t /*mode*/, int1
     record->npp = instance;
     instance->pdata = record;
 
-    // A refused instance is never destroyed by the browser, so its record goes now.
-    if (!browserSupports(instance, NPNVsupportsCoreGraphicsBool)) {
+    // The plug-in draws nothing, so it needs no window of its own. A refused instance is never
+    // destroyed by the browser, so its record goes now.
+    if (!browserSupports(instance, NPNVSupportsWindowless)) {
         detachRecord(instance);
         return NPERR_INCOMPATIBLE_VERSION_ERROR;
     }
-    orv::Browser::setValue(instance, NPPVpluginDrawingModel,
-                           reinterpret_cast<void*>(intptr_t{NPDrawingModelCoreGraphics}));
-    if (!browserSupports(instance, NPNVsupportsCocoaBool)) {
-        detachRecord(instance);
-        return NPERR_INCOMPATIBLE_VERSION_ERROR;
-    }
-    orv::Browser::setValue(instance, NPPVpluginEventModel,
-                           reinterpret_cast<void*>(intptr_t{NPEventModelCocoa}));
+    orv::Browser::setValue(instance, NPPVpluginWindowBool, nullptr);  // false: windowless
     return NPERR_NO_ERROR;
 }
 
@@ -134,7 +153,14 @@ void NPP_URLNotify(NPP /*instance*/, const char* /*url*/, NPReason /*reason*/,
                    void* /*notifyData*/) {}
 
 NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value) {
-    if (variable != NPPVpluginScriptableNPObject || instance == nullptr || value == nullptr) {
+    if (instance == nullptr || value == nullptr) {
+        return NPERR_GENERIC_ERROR;
+    }
+    if (variable == NPPVpluginNeedsXEmbed) {
+        *static_cast<NPBool*>(value) = false;  // windowless: nothing to embed
+        return NPERR_NO_ERROR;
+    }
+    if (variable != NPPVpluginScriptableNPObject) {
         return NPERR_GENERIC_ERROR;
     }
     NPObject* object = orv::Browser::createObject(instance, &scriptingClass);

@@ -5,7 +5,13 @@
 #include "plugin/Npapi.h"
 
 extern "C" {
-ORV_EXPORT NPError NP_Initialize(NPNetscapeFuncs* browserFuncs);
+// The MIME type under which pages embed the plug-in, in the loader's "type:extensions:description"
+// form.
+ORV_EXPORT const char* NP_GetMIMEDescription();
+// The plug-in's name and description, asked before any instance exists.
+ORV_EXPORT NPError NP_GetValue(void* future, NPPVariable variable, void* value);
+// Stores the browser's table; fills pluginFuncs, when given, as NP_GetEntryPoints does.
+ORV_EXPORT NPError NP_Initialize(NPNetscapeFuncs* browserFuncs, NPPluginFuncs* pluginFuncs);
 ORV_EXPORT NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs);
 ORV_EXPORT void NP_Shutdown();
 

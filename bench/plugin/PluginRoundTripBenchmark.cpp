@@ -92,7 +92,7 @@ void BM_GetUinThroughInvoke(benchmark::State& state) {
     orv::NpapiTestHost host(options);
     std::string error;
     if (!host.load(ORV_PLUGIN_FILE, &error) || host.initialize() != NPERR_NO_ERROR ||
-        host.getEntryPoints() != NPERR_NO_ERROR || host.newInstance() != NPERR_NO_ERROR) {
+        host.newInstance() != NPERR_NO_ERROR) {
         state.SkipWithError("the plug-in did not load");
         return;
     }

@@ -13,17 +13,34 @@ namespace {
 constexpr size_t kFilledTableSize =
     offsetof(NPPluginFuncs, setvalue) + sizeof(NPPluginFuncs::setvalue);
 
-class LoadedPluginTest : public ::testing::Test {
+// The two ways a browser gets the plug-in's table: NP_Initialize with both tables (Linux hosts)
+// and NP_GetEntryPoints. Both follow one size rule and give the same result codes.
+struct TableFiller {
+    const char* name;
+    NPError (*fill)(NpapiTestHost& host, uint16_t tableSize);
+};
+
+const TableFiller kFillers[] = {
+    {"NP_Initialize", [](NpapiTestHost& host, uint16_t size) { return host.initialize(size); }},
+    {"NP_GetEntryPoints",
+     [](NpapiTestHost& host, uint16_t size) {
+         host.pluginFuncs().size = size;
+         const auto entry =
+             reinterpret_cast<NPError (*)(NPPluginFuncs*)>(host.symbol("NP_GetEntryPoints"));
+         return entry(&host.pluginFuncs());
+     }},
+};
+
+class PluginTableTest : public ::testing::TestWithParam<TableFiller> {
   protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(host_.load(ORV_PLUGIN_FILE, &error)) << error;
-        ASSERT_EQ(host_.initialize(), NPERR_NO_ERROR);
     }
     NpapiTestHost host_{NpapiTestHost::Options{}};
 };
 
-TEST_F(LoadedPluginTest, GetEntryPointsRefusesATableThatEndsBeforeSetValue) {
+TEST_P(PluginTableTest, RefusesATableThatEndsBeforeSetValue) {
     // 60 bytes is enough for a 32-bit table only; on this build the same rule asks for more.
     for (size_t size : {size_t{0}, size_t{59}, size_t{60}, kFilledTableSize - 1}) {
         NPPluginFuncs& funcs = host_.pluginFuncs();
@@ -33,19 +50,20 @@ TEST_F(LoadedPluginTest, GetEntryPointsRefusesATableThatEndsBeforeSetValue) {
         before[0] = static_cast<unsigned char>(size);
         before[1] = static_cast<unsigned char>(size >> 8);
 
-        EXPECT_EQ(host_.getEntryPoints(static_cast<uint16_t>(size)), NPERR_INVALID_FUNCTABLE_ERROR)
+        EXPECT_EQ(GetParam().fill(host_, static_cast<uint16_t>(size)),
+                  NPERR_INVALID_FUNCTABLE_ERROR)
             << size;
         EXPECT_EQ(std::memcmp(&funcs, before.data(), sizeof funcs), 0)
             << "table of size " << size << " was written";
     }
 }
 
-TEST_F(LoadedPluginTest, GetEntryPointsFillsTheThirteenEntriesOnly) {
+TEST_P(PluginTableTest, FillsTheThirteenEntriesOnly) {
     NPPluginFuncs& funcs = host_.pluginFuncs();
     std::memset(&funcs, 0, sizeof funcs);
     funcs.version = 27;
     funcs.javaClass = &funcs;  // a marker the plug-in must leave alone
-    ASSERT_EQ(host_.getEntryPoints(static_cast<uint16_t>(kFilledTableSize)), NPERR_NO_ERROR);
+    ASSERT_EQ(GetParam().fill(host_, static_cast<uint16_t>(kFilledTableSize)), NPERR_NO_ERROR);
 
     EXPECT_EQ(funcs.size, kFilledTableSize);
     EXPECT_EQ(funcs.version, 27);
@@ -73,6 +91,49 @@ TEST_F(LoadedPluginTest, GetEntryPointsFillsTheThirteenEntriesOnly) {
     EXPECT_EQ(funcs.didComposite, nullptr);
 }
 
+INSTANTIATE_TEST_SUITE_P(EntryPoints, PluginTableTest, ::testing::ValuesIn(kFillers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class LoadedPluginTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(host_.load(ORV_PLUGIN_FILE, &error)) << error;
+        ASSERT_EQ(host_.initialize(), NPERR_NO_ERROR);
+    }
+    NpapiTestHost host_{NpapiTestHost::Options{}};
+};
+
+TEST_F(LoadedPluginTest, DescribesItselfBeforeAnyInstance) {
+    // The MIME type is what pages write in <embed type=...>; it must not change.
+    const auto describe =
+        reinterpret_cast<const char* (*)()>(host_.symbol("NP_GetMIMEDescription"));
+    EXPECT_STREQ(describe(), "application/x-orv-login-check::Orv login check");
+    EXPECT_EQ(host_.mimeType(), "application/x-orv-login-check");
+    EXPECT_EQ(host_.pluginName(), "Orv Login Check");
+    EXPECT_FALSE(host_.pluginDescription().empty());
+
+    const auto getValue =
+        reinterpret_cast<NPError (*)(void*, NPPVariable, void*)>(host_.symbol("NP_GetValue"));
+    const char* marker = "untouched";
+    for (int variable : {0, 3, 14, 15}) {
+        const char* value = marker;
+        EXPECT_EQ(getValue(nullptr, static_cast<NPPVariable>(variable), &value),
+                  NPERR_GENERIC_ERROR)
+            << variable;
+        EXPECT_EQ(value, marker) << variable;
+    }
+    EXPECT_EQ(getValue(nullptr, NPPVpluginNameString, nullptr), NPERR_GENERIC_ERROR);
+}
+
+TEST_F(LoadedPluginTest, InitializeWithoutAPluginTableOnlyKeepsTheBrowserTable) {
+    const auto initialize = reinterpret_cast<NPError (*)(NPNetscapeFuncs*, NPPluginFuncs*)>(
+        host_.symbol("NP_Initialize"));
+    std::memset(&host_.pluginFuncs(), 0, sizeof(NPPluginFuncs));
+    EXPECT_EQ(initialize(nullptr, nullptr), NPERR_NO_ERROR);
+    EXPECT_EQ(initialize(nullptr, &host_.pluginFuncs()), NPERR_INVALID_FUNCTABLE_ERROR);
+}
+
 TEST_F(LoadedPluginTest, ExportsTheClassRecordWithItsSlots) {
     const auto* record = static_cast<const NPClass*>(host_.symbol("scriptingClass"));
     ASSERT_NE(record, nullptr);
@@ -96,15 +157,14 @@ TEST_F(LoadedPluginTest, ExportsTheClassRecordWithItsSlots) {
     EXPECT_EQ(host_.symbol("originIsAllowed"), nullptr);
 }
 
-TEST(PluginInstanceTest, NewSelectsCoreGraphicsAndCocoaAndAttachesARecord) {
+TEST(PluginInstanceTest, NewAsksForWindowlessAndAttachesARecord) {
     PluginHarness plugin;
     ASSERT_EQ(plugin.error(), "");
     NpapiTestHost& host = plugin.host();
-    EXPECT_EQ(host.questionsAsked(),
-              (std::vector<NPNVariable>{NPNVsupportsCoreGraphicsBool, NPNVsupportsCocoaBool}));
-    EXPECT_EQ(host.valuesSet(), (std::vector<std::pair<NPPVariable, intptr_t>>{
-                                    {NPPVpluginDrawingModel, NPDrawingModelCoreGraphics},
-                                    {NPPVpluginEventModel, NPEventModelCocoa}}));
+    EXPECT_EQ(host.questionsAsked(), std::vector<NPNVariable>{NPNVSupportsWindowless});
+    // Windowless is selected by setting the window flag to false, passed as the value itself.
+    EXPECT_EQ(host.valuesSet(),
+              (std::vector<std::pair<NPPVariable, intptr_t>>{{NPPVpluginWindowBool, 0}}));
     const auto* record = static_cast<const PluginInstance*>(host.instance()->pdata);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->npp, host.instance());
@@ -117,54 +177,33 @@ TEST(PluginInstanceTest, NewSelectsCoreGraphicsAndCocoaAndAttachesARecord) {
 
 struct RefusalCase {
     const char* what;
-    NpapiTestHost::Options options;
-    std::vector<NPNVariable> questions;
-    size_t valuesSet;
+    NPError error;
+    bool supported;
 };
 
 class PluginNewRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(PluginNewRefusalTest, RefusesABrowserWithoutTheModelsAndKeepsNoRecord) {
+TEST_P(PluginNewRefusalTest, RefusesABrowserWithoutWindowlessPluginsAndKeepsNoRecord) {
     const RefusalCase& c = GetParam();
-    NpapiTestHost host(c.options);
+    NpapiTestHost::Options options;
+    options.windowlessError = c.error;
+    options.supportsWindowless = c.supported;
+    NpapiTestHost host(options);
     std::string error;
     ASSERT_TRUE(host.load(ORV_PLUGIN_FILE, &error)) << error;
     ASSERT_EQ(host.initialize(), NPERR_NO_ERROR);
-    ASSERT_EQ(host.getEntryPoints(), NPERR_NO_ERROR);
 
     EXPECT_EQ(host.newInstance(), NPERR_INCOMPATIBLE_VERSION_ERROR) << c.what;
-    EXPECT_EQ(host.questionsAsked(), c.questions) << c.what;
-    EXPECT_EQ(host.valuesSet().size(), c.valuesSet) << c.what;
+    EXPECT_EQ(host.questionsAsked(), std::vector<NPNVariable>{NPNVSupportsWindowless}) << c.what;
+    EXPECT_TRUE(host.valuesSet().empty()) << c.what;
     EXPECT_EQ(host.instance()->pdata, nullptr) << c.what;
 }
 
-NpapiTestHost::Options refusing(NPError cgError, bool cg, NPError cocoaError, bool cocoa) {
-    NpapiTestHost::Options options;
-    options.coreGraphicsError = cgError;
-    options.supportsCoreGraphics = cg;
-    options.cocoaError = cocoaError;
-    options.supportsCocoa = cocoa;
-    return options;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Browsers, PluginNewRefusalTest,
-    ::testing::Values(RefusalCase{"drawing question fails",
-                                  refusing(NPERR_GENERIC_ERROR, true, 0, true),
-                                  {NPNVsupportsCoreGraphicsBool},
-                                  0},
-                      RefusalCase{"no Core Graphics",
-                                  refusing(0, false, 0, true),
-                                  {NPNVsupportsCoreGraphicsBool},
-                                  0},
-                      RefusalCase{"event question fails",
-                                  refusing(0, true, NPERR_GENERIC_ERROR, true),
-                                  {NPNVsupportsCoreGraphicsBool, NPNVsupportsCocoaBool},
-                                  1},
-                      RefusalCase{"no Cocoa events",
-                                  refusing(0, true, 0, false),
-                                  {NPNVsupportsCoreGraphicsBool, NPNVsupportsCocoaBool},
-                                  1}));
+INSTANTIATE_TEST_SUITE_P(Browsers, PluginNewRefusalTest,
+                         ::testing::Values(RefusalCase{"the question fails, the answer reads yes",
+                                                       NPERR_GENERIC_ERROR, true},
+                                           RefusalCase{"no windowless plug-ins", NPERR_NO_ERROR,
+                                                       false}));
 
 TEST(PluginInstanceTest, SetWindowKeepsACopyOfTheLatestWindow) {
     PluginHarness plugin;
@@ -228,12 +267,18 @@ TEST(PluginInstanceTest, GetValueGivesANewScriptableObjectEachTimeAndRefusesTheR
     EXPECT_EQ(host.invoke(second, "GetKeyIndex").intValue, 19);
 
     void* value = nullptr;
-    for (NPPVariable other : {NPPVpluginDrawingModel, NPPVpluginEventModel,
-                              static_cast<NPPVariable>(1), static_cast<NPPVariable>(14)}) {
-        EXPECT_EQ(host.pluginFuncs().getvalue(host.instance(), other, &value), NPERR_GENERIC_ERROR);
+    for (int other : {1, 2, 3, 16, 1000, 1001}) {
+        EXPECT_EQ(
+            host.pluginFuncs().getvalue(host.instance(), static_cast<NPPVariable>(other), &value),
+            NPERR_GENERIC_ERROR)
+            << other;
     }
     EXPECT_EQ(value, nullptr);
-    for (NPNVariable variable : {NPNVWindowNPObject, NPNVsupportsCocoaBool}) {
+    NPBool needsXEmbed = true;
+    EXPECT_EQ(host.pluginFuncs().getvalue(host.instance(), NPPVpluginNeedsXEmbed, &needsXEmbed),
+              NPERR_NO_ERROR);
+    EXPECT_FALSE(needsXEmbed);
+    for (NPNVariable variable : {NPNVWindowNPObject, NPNVSupportsWindowless}) {
         EXPECT_EQ(host.pluginFuncs().setvalue(host.instance(), variable, &value),
                   NPERR_GENERIC_ERROR);
     }
@@ -264,9 +309,10 @@ TEST(PluginInstanceTest, ABrowserTableTooShortForAnEntryMakesThatCallFail) {
     ASSERT_EQ(plugin.error(), "");
     EXPECT_EQ(plugin.object(), nullptr);
 
-    // Without any table the drawing-model question cannot be asked.
-    auto initialize = plugin.function<NPError (*)(NPNetscapeFuncs*)>("NP_Initialize");
-    ASSERT_EQ(initialize(nullptr), NPERR_NO_ERROR);
+    // Without any table the windowless question cannot be asked.
+    auto initialize =
+        plugin.function<NPError (*)(NPNetscapeFuncs*, NPPluginFuncs*)>("NP_Initialize");
+    ASSERT_EQ(initialize(nullptr, nullptr), NPERR_NO_ERROR);
     NPP_t instance{};
     EXPECT_EQ(plugin.host().pluginFuncs().newp(nullptr, &instance, 1, 0, nullptr, nullptr, nullptr),
               NPERR_INCOMPATIBLE_VERSION_ERROR);

@@ -9,7 +9,7 @@ PluginHarness::PluginHarness(NpapiTestHost::Options options)
     if (!host_->load(ORV_PLUGIN_FILE, &error_)) {
         return;
     }
-    if (host_->initialize() != NPERR_NO_ERROR || host_->getEntryPoints() != NPERR_NO_ERROR) {
+    if (host_->initialize() != NPERR_NO_ERROR) {
         error_ = "the plug-in did not initialise";
         return;
     }

@@ -15,7 +15,7 @@ class PluginHarness {
     PluginHarness(const PluginHarness&) = delete;
     PluginHarness& operator=(const PluginHarness&) = delete;
 
-    // Empty unless loading, NP_Initialize, NP_GetEntryPoints and NPP_New all succeeded.
+    // Empty unless loading, NP_Initialize and NPP_New all succeeded.
     const std::string& error() const { return error_; }
     NpapiTestHost& host() { return *host_; }
     // The instance's scriptable object (created on first use, released by the harness).

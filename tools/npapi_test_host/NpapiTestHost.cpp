@@ -186,15 +186,33 @@ bool NpapiTestHost::load(const std::string& pluginPath, std::string* error) {
         *error = dlerror();
         return false;
     }
-    initializeEntry_ = reinterpret_cast<NPError (*)(NPNetscapeFuncs*)>(symbol("NP_Initialize"));
-    getEntryPointsEntry_ =
-        reinterpret_cast<NPError (*)(NPPluginFuncs*)>(symbol("NP_GetEntryPoints"));
+    const auto getMimeDescription =
+        reinterpret_cast<const char* (*)()>(symbol("NP_GetMIMEDescription"));
+    const auto getValue =
+        reinterpret_cast<NPError (*)(void*, NPPVariable, void*)>(symbol("NP_GetValue"));
+    initializeEntry_ =
+        reinterpret_cast<NPError (*)(NPNetscapeFuncs*, NPPluginFuncs*)>(symbol("NP_Initialize"));
     shutdownEntry_ = reinterpret_cast<void (*)()>(symbol("NP_Shutdown"));
-    if (initializeEntry_ == nullptr || getEntryPointsEntry_ == nullptr ||
+    if (getMimeDescription == nullptr || getValue == nullptr || initializeEntry_ == nullptr ||
         shutdownEntry_ == nullptr) {
         *error = "the plug-in lacks a loader entry point";
         return false;
     }
+
+    // "type:extensions:description" entries separated by ";"; the first type is used.
+    const char* description = getMimeDescription();
+    const std::string mime = description == nullptr ? std::string() : description;
+    mimeType_ = mime.substr(0, mime.find_first_of(":;"));
+    const char* name = nullptr;
+    const char* about = nullptr;
+    if (mimeType_.empty() || getValue(nullptr, NPPVpluginNameString, &name) != NPERR_NO_ERROR ||
+        getValue(nullptr, NPPVpluginDescriptionString, &about) != NPERR_NO_ERROR ||
+        name == nullptr || about == nullptr) {
+        *error = "the plug-in does not describe itself";
+        return false;
+    }
+    pluginName_ = name;
+    pluginDescription_ = about;
     return true;
 }
 
@@ -202,13 +220,9 @@ void* NpapiTestHost::symbol(const char* name) const {
     return library_ == nullptr ? nullptr : dlsym(library_, name);
 }
 
-NPError NpapiTestHost::initialize() {
-    return initializeEntry_(&browserFuncs_);
-}
-
-NPError NpapiTestHost::getEntryPoints(uint16_t tableSize) {
+NPError NpapiTestHost::initialize(uint16_t tableSize) {
     pluginFuncs_.size = tableSize;
-    return getEntryPointsEntry_(&pluginFuncs_);
+    return initializeEntry_(&browserFuncs_, &pluginFuncs_);
 }
 
 void NpapiTestHost::shutdown() {
@@ -216,8 +230,8 @@ void NpapiTestHost::shutdown() {
 }
 
 NPError NpapiTestHost::newInstance() {
-    char mimeType[] = "application/x-orv-login-check";
-    const NPError result = pluginFuncs_.newp(mimeType, &instance_, 1, 0, nullptr, nullptr, nullptr);
+    const NPError result =
+        pluginFuncs_.newp(mimeType_.data(), &instance_, 1, 0, nullptr, nullptr, nullptr);
     instanceLive_ = result == NPERR_NO_ERROR;
     return result;
 }
@@ -379,18 +393,9 @@ void NpapiTestHost::releaseObjectReference(NPObject* object) {
 NPError NpapiTestHost::getValue(NPP /*npp*/, NPNVariable variable, void* value) {
     questionsAsked_.push_back(variable);
     switch (variable) {
-        case NPNVsupportsCoreGraphicsBool:
-            if (options_.coreGraphicsError != NPERR_NO_ERROR) {
-                return options_.coreGraphicsError;
-            }
-            *static_cast<NPBool*>(value) = options_.supportsCoreGraphics;
-            return NPERR_NO_ERROR;
-        case NPNVsupportsCocoaBool:
-            if (options_.cocoaError != NPERR_NO_ERROR) {
-                return options_.cocoaError;
-            }
-            *static_cast<NPBool*>(value) = options_.supportsCocoa;
-            return NPERR_NO_ERROR;
+        case NPNVSupportsWindowless:
+            *static_cast<NPBool*>(value) = options_.supportsWindowless;
+            return options_.windowlessError;
         case NPNVWindowNPObject:
             if (!options_.windowAvailable) {
                 return NPERR_GENERIC_ERROR;

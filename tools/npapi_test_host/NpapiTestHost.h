@@ -12,19 +12,19 @@
 
 namespace orv {
 
-// A minimal NPAPI browser: loads a plug-in from its file, hands it a function table of its own
-// (identifiers, allocator, objects, a page window whose location.href is a given address) and
-// drives its entry points. Keeps count of what the plug-in allocates and frees so that tests can
-// see allocator mismatches and leaked references. One host is active at a time.
+// A minimal NPAPI browser: loads a plug-in from its file the way Linux browsers do (MIME
+// description, name and description, then NP_Initialize with both tables), hands it a function
+// table of its own (identifiers, allocator, objects, a page window whose location.href is a given
+// address) and drives its entry points. Keeps count of what the plug-in allocates and frees so that
+// tests can see allocator mismatches and leaked references. One host is active at a time.
 class NpapiTestHost {
   public:
     // How the host answers the plug-in; the defaults are those of a capable browser.
     struct Options {
         std::string pageUrl = "about:blank";
-        NPError coreGraphicsError = NPERR_NO_ERROR;
-        bool supportsCoreGraphics = true;
-        NPError cocoaError = NPERR_NO_ERROR;
-        bool supportsCocoa = true;
+        NPError windowlessError =
+            NPERR_NO_ERROR;  // returned, after the answer, for NPNVSupportsWindowless
+        bool supportsWindowless = true;
         bool windowAvailable = true;
         enum class Location { Object, Missing, Text } location = Location::Object;
         enum class Href { Text, Missing, Number } href = Href::Text;
@@ -46,12 +46,16 @@ class NpapiTestHost {
     NpapiTestHost(const NpapiTestHost&) = delete;
     NpapiTestHost& operator=(const NpapiTestHost&) = delete;
 
-    // dlopen the plug-in and bind its loader entry points; false with a message on failure.
+    // dlopen the plug-in, bind its loader entry points and read its MIME type, name and
+    // description; false with a message on failure.
     bool load(const std::string& pluginPath, std::string* error);
     void* symbol(const char* name) const;
+    const std::string& mimeType() const { return mimeType_; }
+    const std::string& pluginName() const { return pluginName_; }
+    const std::string& pluginDescription() const { return pluginDescription_; }
 
-    NPError initialize();
-    NPError getEntryPoints(uint16_t tableSize = sizeof(NPPluginFuncs));
+    // NP_Initialize with the browser's table and the plug-in's table announcing tableSize.
+    NPError initialize(uint16_t tableSize = sizeof(NPPluginFuncs));
     NPPluginFuncs& pluginFuncs() { return pluginFuncs_; }
     void shutdown();
 
@@ -100,9 +104,11 @@ class NpapiTestHost {
   private:
     Options options_;
     void* library_ = nullptr;
-    NPError (*initializeEntry_)(NPNetscapeFuncs*) = nullptr;
-    NPError (*getEntryPointsEntry_)(NPPluginFuncs*) = nullptr;
+    NPError (*initializeEntry_)(NPNetscapeFuncs*, NPPluginFuncs*) = nullptr;
     void (*shutdownEntry_)() = nullptr;
+    std::string mimeType_;
+    std::string pluginName_;
+    std::string pluginDescription_;
     NPNetscapeFuncs browserFuncs_{};
     NPPluginFuncs pluginFuncs_{};
     NPP_t instance_{};
