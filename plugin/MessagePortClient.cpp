@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -60,6 +61,13 @@ bool connectBefore(int fd, const sockaddr_un& address, Clock::time_point deadlin
             return false;
         }
     }
+}
+
+// Only a socket of this user at the path itself: a link there, which anyone can plant in /tmp,
+// could lead to any other socket of the user.
+bool isOwnSocket(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == geteuid();
 }
 
 bool peerIsSameUser(int fd) {
@@ -148,6 +156,9 @@ std::optional<std::string> MessagePortClient::request(int32_t messageId) const {
         return std::nullopt;
     }
     std::memcpy(address.sun_path, socketPath_.data(), socketPath_.size());
+    if (!isOwnSocket(socketPath_)) {
+        return std::nullopt;
+    }
 
     const SocketHandle socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socketFd.get() < 0) {

@@ -8,9 +8,10 @@
 namespace orv {
 
 // Sends one request to the messaging client's port and waits for its reply. Each request opens
-// its own connection. A missing socket, a refused connection or a server run by another user fails
-// at once; connecting and sending are bounded by the send time-out, the reply by the receive
-// time-out counted from the end of sending.
+// its own connection. A missing socket, a path that is not a socket of this user itself (a link,
+// another user's socket), a refused connection or a server run by another user fails at once;
+// connecting and sending are bounded by the send time-out, the reply by the receive time-out
+// counted from the end of sending.
 class MessagePortClient {
   public:
     static constexpr std::chrono::milliseconds kSendTimeout{1000};

@@ -1,6 +1,7 @@
 #include "plugin/MessagePortClient.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -153,6 +154,72 @@ TEST_F(MessagePortClientTest, FailsWithoutAListeningSocket) {
         EXPECT_EQ(MessagePortClient(path).request(103), std::nullopt) << path;
     }
 }
+
+// A listening socket that never accepts: a client that connected shows as a pending connection.
+class SilentListener {
+  public:
+    explicit SilentListener(const std::string& path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), path.size());
+        listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     listen(fd_, 4) == 0;
+    }
+    ~SilentListener() { close(fd_); }
+    bool listening() const { return listening_; }
+    bool contacted() const {
+        pollfd entry{fd_, POLLIN, 0};
+        return poll(&entry, 1, 0) > 0;
+    }
+
+  private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+struct ForeignPathCase {
+    const char* what;
+    bool needsRoot;
+    // Puts something at path, given a live socket of this user at socketPath.
+    void (*plant)(const std::string& socketPath, const std::string& path);
+};
+
+class ForeignPathTest : public ::testing::TestWithParam<ForeignPathCase> {};
+
+TEST_P(ForeignPathTest, IsNotConnectedTo) {
+    if (GetParam().needsRoot && geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a socket to another user";
+    }
+    TemporaryRuntimeDir dir;
+    const std::string socketPath = dir.path() + "/users-socket";
+    const std::string path = dir.socketPath();
+    const SilentListener listener(socketPath);
+    ASSERT_TRUE(listener.listening());
+    GetParam().plant(socketPath, path);
+
+    EXPECT_EQ(MessagePortClient(path, 200ms, 200ms).request(103), std::nullopt) << GetParam().what;
+    EXPECT_FALSE(listener.contacted()) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ForeignPathTest,
+    ::testing::Values(ForeignPathCase{"a link to a socket of the user", false,
+                                      [](const std::string& socketPath, const std::string& path) {
+                                          ASSERT_EQ(symlink(socketPath.c_str(), path.c_str()), 0);
+                                      }},
+                      ForeignPathCase{"a link to a link to it", false,
+                                      [](const std::string& socketPath, const std::string& path) {
+                                          const std::string middle = path + "-middle";
+                                          ASSERT_EQ(symlink(socketPath.c_str(), middle.c_str()), 0);
+                                          ASSERT_EQ(symlink(middle.c_str(), path.c_str()), 0);
+                                      }},
+                      // The server runs as this user, so only the file's owner tells.
+                      ForeignPathCase{"the socket itself, owned by another user", true,
+                                      [](const std::string& socketPath, const std::string& path) {
+                                          ASSERT_EQ(rename(socketPath.c_str(), path.c_str()), 0);
+                                          ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+                                      }}));
 
 }  // namespace
 }  // namespace orv

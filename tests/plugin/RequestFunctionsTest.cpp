@@ -195,15 +195,29 @@ TEST_F(RequestFunctionsTest, AServerOfAnotherUserIsNotAsked) {
     EXPECT_EQ(simulator.stop(), std::vector<int>{}) << "the request was sent";
 }
 
-TEST_F(RequestFunctionsTest, WithoutARuntimeDirThePortIsInTmpWithTheUserId) {
+// One test for both cases: they share the one fixed path in /tmp.
+TEST_F(RequestFunctionsTest, WithoutARuntimeDirThePortIsTheUsersOwnSocketInTmp) {
     unsetenv("XDG_RUNTIME_DIR");
     const std::string path = MessagePortPath::forEnvironment(nullptr, geteuid());
-    SimulatorProcess simulator({"--socket", path, "--value", "103=from-tmp"});
-    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    unlink(path.c_str());
+    {
+        SimulatorProcess simulator({"--socket", path, "--value", "103=from-tmp"});
+        ASSERT_TRUE(simulator.ready()) << simulator.output();
+        char* text = plugin_.function<TextFunction>("GetOrvNumber")();
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, "from-tmp");
+        std::free(text);
+    }
+
+    // Another user can plant a link there, leading to any other socket of this user.
+    SimulatorProcess elsewhere({"--socket", dir_.socketPath(), "--value", "103=elsewhere"});
+    ASSERT_TRUE(elsewhere.ready()) << elsewhere.output();
+    ASSERT_EQ(symlink(dir_.socketPath().c_str(), path.c_str()), 0);
     char* text = plugin_.function<TextFunction>("GetOrvNumber")();
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "from-tmp");
+    unlink(path.c_str());
+    EXPECT_EQ(text, nullptr);
     std::free(text);
+    EXPECT_EQ(elsewhere.stop(), std::vector<int>{}) << "the linked socket was asked";
 }
 
 }  // namespace
