@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "plugin/AllowedOrigins.h"
 #include "plugin/Browser.h"
+#include "plugin/CBoundary.h"
 #include "plugin/MethodTable.h"
 #include "plugin/OriginParser.h"
 
@@ -65,30 +69,53 @@ void setMethodResult(const MethodTable::Method& method, NPVariant* result) {
     }
 }
 
-bool readHref(NPP npp, NPObject* window, std::string* href) {
-    bool found = false;
-    NPVariant location{};
-    location.type = NPVariantType_Void;
-    if (!Browser::getProperty(npp, window, Browser::getStringIdentifier("location"), &location)) {
-        return false;
+// Text the browser allocated (an identifier's name), given back when it goes out of scope.
+struct BrowserTextRelease {
+    void operator()(NPUTF8* text) const { Browser::memFree(text); }
+};
+using BrowserText = std::unique_ptr<NPUTF8, BrowserTextRelease>;
+
+struct BrowserObjectRelease {
+    void operator()(NPObject* object) const { Browser::releaseObject(object); }
+};
+using BrowserObject = std::unique_ptr<NPObject, BrowserObjectRelease>;
+
+// A property value read from a page object, released when it goes out of scope.
+class PropertyValue {
+  public:
+    PropertyValue(NPP npp, NPObject* object, const char* name) {
+        value_.type = NPVariantType_Void;
+        value_.value.objectValue = nullptr;
+        held_ = Browser::getProperty(npp, object, Browser::getStringIdentifier(name), &value_);
     }
-    if (location.type == NPVariantType_Object && location.value.objectValue != nullptr) {
-        NPVariant value{};
-        value.type = NPVariantType_Void;
-        if (Browser::getProperty(npp, location.value.objectValue,
-                                 Browser::getStringIdentifier("href"), &value)) {
-            const NPString& text = value.value.stringValue;
-            if (value.type == NPVariantType_String &&
-                (text.UTF8Characters != nullptr || text.UTF8Length == 0)) {
-                href->assign(text.UTF8Characters == nullptr ? "" : text.UTF8Characters,
-                             text.UTF8Length);
-                found = true;
-            }
-            Browser::releaseVariantValue(&value);
+    ~PropertyValue() {
+        if (held_) {
+            Browser::releaseVariantValue(&value_);
         }
     }
-    Browser::releaseVariantValue(&location);
-    return found;
+    PropertyValue(const PropertyValue&) = delete;
+    PropertyValue& operator=(const PropertyValue&) = delete;
+
+    NPObject* object() const {
+        return held_ && value_.type == NPVariantType_Object ? value_.value.objectValue : nullptr;
+    }
+    std::optional<std::string_view> text() const {
+        const NPString& text = value_.value.stringValue;
+        if (!held_ || value_.type != NPVariantType_String ||
+            (text.UTF8Characters == nullptr && text.UTF8Length != 0)) {
+            return std::nullopt;
+        }
+        return text.UTF8Length == 0 ? std::string_view()
+                                    : std::string_view(text.UTF8Characters, text.UTF8Length);
+    }
+
+  private:
+    NPVariant value_;
+    bool held_ = false;
+};
+
+bool isClientDataAllowed(const MethodTable::Method& method, NPObject* npobj) {
+    return !method.clientData || LoginCheckObject::originIsAllowed(asLoginCheck(npobj));
 }
 
 }  // namespace
@@ -97,18 +124,22 @@ bool LoginCheckObject::originIsAllowed(const LoginCheckObject* object) {
     if (object == nullptr || object->npp == nullptr) {
         return false;
     }
-    NPObject* window = nullptr;
-    if (Browser::getValue(object->npp, NPNVWindowNPObject, &window) != NPERR_NO_ERROR ||
-        window == nullptr) {
+    NPObject* windowObject = nullptr;
+    if (Browser::getValue(object->npp, NPNVWindowNPObject, &windowObject) != NPERR_NO_ERROR ||
+        windowObject == nullptr) {
         return false;
     }
-    std::string href;
-    const bool readable = readHref(object->npp, window, &href);
-    Browser::releaseObject(window);
-    if (!readable) {
+    const BrowserObject window(windowObject);
+    const PropertyValue location(object->npp, window.get(), "location");
+    if (location.object() == nullptr) {
         return false;
     }
-    const auto origin = OriginParser::originOf(href);
+    const PropertyValue href(object->npp, location.object(), "href");
+    const auto text = href.text();
+    if (!text) {
+        return false;
+    }
+    const auto origin = OriginParser::originOf(*text);
     return origin && AllowedOrigins::configured().contains(*origin);
 }
 
@@ -157,31 +188,30 @@ void NPP_Invalidate(NPObject* npobj) {
 }
 
 bool NPP_HasMethod(NPObject* npobj, NPIdentifier name) {
-    NPUTF8* text = Browser::utf8FromIdentifier(name);
-    if (text == nullptr) {
-        return false;
-    }
-    const MethodTable::Method* method = MethodTable::find(text);
-    const bool answer =
-        method != nullptr &&
-        (!method->clientData || LoginCheckObject::originIsAllowed(orv::asLoginCheck(npobj)));
-    Browser::memFree(text);
-    return answer;
+    return orv::answerAtCBoundary(false, [&] {
+        const orv::BrowserText text(Browser::utf8FromIdentifier(name));
+        if (!text) {
+            return false;
+        }
+        const MethodTable::Method* method = MethodTable::find(text.get());
+        return method != nullptr && orv::isClientDataAllowed(*method, npobj);
+    });
 }
 
 bool NPP_Invoke(NPObject* npobj, NPIdentifier name, const NPVariant* /*args*/,
                 uint32_t /*argCount*/, NPVariant* result) {
-    NPUTF8* text = Browser::utf8FromIdentifier(name);
-    if (text == nullptr) {
+    // Whatever happens, the call succeeds; a failure leaves the result as the browser set it.
+    return orv::answerAtCBoundary(true, [&] {
+        const orv::BrowserText text(Browser::utf8FromIdentifier(name));
+        if (!text) {
+            return true;
+        }
+        const MethodTable::Method* method = MethodTable::find(text.get());
+        if (method != nullptr && result != nullptr && orv::isClientDataAllowed(*method, npobj)) {
+            orv::setMethodResult(*method, result);
+        }
         return true;
-    }
-    const MethodTable::Method* method = MethodTable::find(text);
-    if (method != nullptr && result != nullptr &&
-        (!method->clientData || LoginCheckObject::originIsAllowed(orv::asLoginCheck(npobj)))) {
-        orv::setMethodResult(*method, result);
-    }
-    Browser::memFree(text);
-    return true;
+    });
 }
 
 bool NPP_HasProperty(NPObject* /*npobj*/, NPIdentifier /*name*/) {
@@ -189,14 +219,11 @@ bool NPP_HasProperty(NPObject* /*npobj*/, NPIdentifier /*name*/) {
 }
 
 bool NPP_GetProperty(NPObject* /*npobj*/, NPIdentifier name, NPVariant* result) {
-    NPUTF8* text = Browser::utf8FromIdentifier(name);
-    if (text == nullptr) {
-        return false;
-    }
-    const bool answer = result != nullptr && std::strncmp(text, "tagName", 7) == 0 &&
-                        orv::setStringResult("embed", result);
-    Browser::memFree(text);
-    return answer;
+    return orv::answerAtCBoundary(false, [&] {
+        const orv::BrowserText text(Browser::utf8FromIdentifier(name));
+        return text && result != nullptr && std::strncmp(text.get(), "tagName", 7) == 0 &&
+               orv::setStringResult("embed", result);
+    });
 }
 
 }  // extern "C"

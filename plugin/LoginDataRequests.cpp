@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "plugin/CBoundary.h"
 #include "plugin/MessagePortClient.h"
 #include "plugin/MessagePortPath.h"
 #include "plugin/ReplyDecoder.h"
@@ -24,13 +25,17 @@ std::optional<std::string> ask(int32_t messageId) {
 }
 
 char* askText(int32_t messageId) {
-    const auto reply = ask(messageId);
-    return reply ? orv::ReplyDecoder::decodeText(*reply) : nullptr;
+    return orv::answerAtCBoundary<char*>(nullptr, [&] {
+        const auto reply = ask(messageId);
+        return reply ? orv::ReplyDecoder::decodeText(*reply) : nullptr;
+    });
 }
 
 int32_t askInteger(int32_t messageId) {
-    const auto reply = ask(messageId);
-    return reply ? orv::ReplyDecoder::decodeInteger(*reply) : 0;
+    return orv::answerAtCBoundary<int32_t>(0, [&] {
+        const auto reply = ask(messageId);
+        return reply ? orv::ReplyDecoder::decodeInteger(*reply) : 0;
+    });
 }
 
 }  // namespace
