@@ -96,18 +96,65 @@ bool isRegNameValid(std::string_view host) {
     return true;
 }
 
-bool isIpv6LiteralValid(std::string_view inner) {
+// The address in the form browsers write it: lower-case hex groups without leading zeros, the
+// longest run of two or more zero groups (the first of equal runs) as "::", no dotted part.
+std::string canonicalIpv6(const in6_addr& address) {
+    uint16_t groups[8];
+    for (int i = 0; i < 8; ++i) {
+        groups[i] = static_cast<uint16_t>(address.s6_addr[2 * i] << 8 | address.s6_addr[2 * i + 1]);
+    }
+    int runStart = -1;
+    int runLength = 1;  // a single zero group is written out
+    for (int i = 0; i < 8;) {
+        int end = i;
+        while (end < 8 && groups[end] == 0) {
+            ++end;
+        }
+        if (end - i > runLength) {
+            runStart = i;
+            runLength = end - i;
+        }
+        i = end == i ? i + 1 : end;
+    }
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+        if (i == runStart) {
+            text += "::";
+            i += runLength - 1;
+            continue;
+        }
+        if (!text.empty() && text.back() != ':') {
+            text += ':';
+        }
+        static const char kDigits[] = "0123456789abcdef";
+        bool leading = true;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            const int digit = (groups[i] >> shift) & 0xf;
+            if (digit != 0 || !leading || shift == 0) {
+                text += kDigits[digit];
+                leading = false;
+            }
+        }
+    }
+    return text;
+}
+
+// The bracketed literal's address in canonical form, or nothing when it is not an address.
+std::optional<std::string> ipv6Literal(std::string_view inner) {
     if (inner.empty() || inner.size() > 45) {
-        return false;
+        return std::nullopt;
     }
     for (char c : inner) {
         if (!isHexDigit(c) && c != ':' && c != '.') {
-            return false;
+            return std::nullopt;
         }
     }
     const std::string text(inner);
     in6_addr address{};
-    return inet_pton(AF_INET6, text.c_str(), &address) == 1;
+    if (inet_pton(AF_INET6, text.c_str(), &address) != 1) {
+        return std::nullopt;
+    }
+    return canonicalIpv6(address);
 }
 
 // Digits only, value 0..65535; returned without leading zeros.
@@ -153,26 +200,29 @@ std::optional<std::string> OriginParser::originOf(std::string_view href) {
         authority = authority.substr(at + 1);
     }
 
-    std::string_view host;
+    std::string host;
     std::string_view rest;
     if (!authority.empty() && authority.front() == '[') {
         const size_t close = authority.find(']');
-        if (close == std::string_view::npos ||
-            !isIpv6LiteralValid(authority.substr(1, close - 1))) {
+        const auto address = close == std::string_view::npos
+                                 ? std::nullopt
+                                 : ipv6Literal(authority.substr(1, close - 1));
+        if (!address) {
             return std::nullopt;
         }
-        host = authority.substr(0, close + 1);
+        host = "[" + *address + "]";
         rest = authority.substr(close + 1);
     } else {
         const size_t colon = authority.find(':');
-        host = authority.substr(0, colon);
+        const std::string_view name = authority.substr(0, colon);
         rest = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
-        if (!isRegNameValid(host)) {
+        if (!isRegNameValid(name)) {
             return std::nullopt;
         }
+        host = lowered(name);
     }
 
-    std::string origin = lowered(scheme) + "://" + lowered(host);
+    std::string origin = lowered(scheme) + "://" + host;
     if (!rest.empty()) {
         if (rest.front() != ':') {
             return std::nullopt;

@@ -7,7 +7,8 @@
 namespace orv {
 
 // Forms the origin of a page address: lower-case scheme and host joined by "://", then ":" and
-// the port when the address states one. User information is dropped. Anything that does not parse
+// the port when the address states one, without leading zeros. User information is dropped; an
+// IPv6 host is written in canonical form (as [2001:db8::1]). Anything that does not parse
 // strictly (no "://", a bad scheme, an empty or ill-formed host, a bad port) has no origin.
 class OriginParser {
   public:

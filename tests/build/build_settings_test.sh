@@ -29,5 +29,37 @@ for key in AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA== AAAAAAAAAAAAAAAAAAAAAAAA
     " AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=" AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB=; do
     check ORV_UPDATE_SIGNING_KEY "-DORV_UPDATE_SIGNING_KEY=$key"
 done
+# Origins written as pages have them configure; the same build folder then takes a bad list.
+origins_dir=$scratch/origins
+if ! output=$(cmake -S "$source_dir" -B "$origins_dir" -DORV_BUILD_TESTS=OFF \
+    "-DORV_ALLOWED_ORIGINS=https://orvbrowser.example;http://[2001:db8::1:0:0:1]:8080;http://127.0.0.1:47810;;" 2>&1); then
+    echo "FAIL: configuring with well-written allowed origins failed:"
+    echo "$output"
+    failures=$((failures + 1))
+fi
+# Allowed origins that no page can ever have stop the configuration, which names each of them
+# (all in one list, the well-written entry among them not named).
+bad_origins=("https://orvbrowser.example:08443" "https://orvbrowser.example:65536"
+    "https://orvbrowser.example:4294967296" "http://[0:0:0:0:0:0:0:1]" "http://[2001:DB8::1]"
+    "http://[2001:db8:0:0:1:0:0:1]:8080" "http://[::ffff:127.0.0.1]" "https://orvbrowser.example/"
+    "HTTPS://orvbrowser.example" "https://user@orvbrowser.example" "orvbrowser.example"
+    "https://[::1")
+list="https://www.orvbrowser.example$(printf ';%s' "${bad_origins[@]}")"
+if output=$(cmake -S "$source_dir" -B "$origins_dir" "-DORV_ALLOWED_ORIGINS=$list" 2>&1); then
+    echo "FAIL: configuring with ORV_ALLOWED_ORIGINS=$list succeeded"
+    failures=$((failures + 1))
+else
+    for origin in "${bad_origins[@]}"; do
+        if ! grep -qF -- "'$origin'" <<<"$output"; then
+            echo "FAIL: the configuration did not name $origin"
+            failures=$((failures + 1))
+        fi
+    done
+    if grep -qF -- "'https://www.orvbrowser.example'" <<<"$output"; then
+        echo "FAIL: the configuration named a well-written origin"
+        failures=$((failures + 1))
+    fi
+fi
+
 echo "$failures failed"
 exit $((failures > 0))

@@ -61,10 +61,19 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"https://orvbrowser.example.evil.test/", "https://orvbrowser.example.evil.test"},
         OriginCase{"https://evilorvbrowser.example/", "https://evilorvbrowser.example"},
         OriginCase{"https://orvbrowser.example./", "https://orvbrowser.example."},
-        // IPv6 literals.
+        // IPv6 literals, in canonical form whatever the page wrote: lower case, no leading
+        // zeros, the longest run of zero groups (the first of equal ones, never a single one)
+        // as "::", no dotted part.
         OriginCase{"http://[::1]:8080/", "http://[::1]:8080"},
         OriginCase{"http://[2001:DB8::A]/", "http://[2001:db8::a]"},
-        OriginCase{"http://user@[::ffff:127.0.0.1]/", "http://[::ffff:127.0.0.1]"},
+        OriginCase{"http://[0:0:0:0:0:0:0:1]/", "http://[::1]"},
+        OriginCase{"http://[2001:0db8:0000::0001]/", "http://[2001:db8::1]"},
+        OriginCase{"http://[2001:db8:0:0:1:0:0:1]/", "http://[2001:db8::1:0:0:1]"},
+        OriginCase{"http://[1:0:0:2:0:0:0:3]/", "http://[1:0:0:2::3]"},
+        OriginCase{"http://[2001:db8:0:1:1:1:1:1]/", "http://[2001:db8:0:1:1:1:1:1]"},
+        OriginCase{"http://[1::]/", "http://[1::]"}, OriginCase{"http://[::]/", "http://[::]"},
+        OriginCase{"http://user@[::ffff:127.0.0.1]/", "http://[::ffff:7f00:1]"},
+        OriginCase{"http://[::1.2.3.4]/", "http://[::102:304]"},
         OriginCase{"http://[::1/", std::nullopt},
         OriginCase{"http://[not:an:address]/", std::nullopt},
         OriginCase{"http://[::1]x/", std::nullopt}, OriginCase{"http://[]/", std::nullopt},
