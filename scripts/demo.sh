@@ -2,7 +2,8 @@
 # The demo: the updater, started as the browser would start it, against the bundled update-service
 # stand-in, which offers a newer version and serves its package. With a display the window opens
 # for you to use; without one the update is walked through headless and printed. Then the
-# login-check plug-in is loaded in its test host beside the messaging-client stand-in.
+# login-check plug-in is loaded beside the messaging-client stand-in, in its test host and in
+# QtWebKit, a real browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -67,8 +68,17 @@ echo "== Login-check plug-in in the NPAPI test host =="
     --value 108=gtk-5f3a --value 109=st-91c2 >"$work/messaging.out" &
 pids+=($!)
 for _ in $(seq 50); do grep -q ready "$work/messaging.out" 2>/dev/null && break; sleep 0.1; done
-for page in https://orvbrowser.example/login https://elsewhere.example/; do
+pages=(https://orvbrowser.example/login https://elsewhere.example/)
+for page in "${pages[@]}"; do
     echo "-- page $page"
     "$build/tools/npapi_test_host/orv_npapi_test_host" \
         --plugin "$build/plugin/OrvLoginCheckPlugin.so" --page "$page"
 done
+
+echo
+echo "== Login-check plug-in in QtWebKit =="
+# Pages from a loopback server of the demo's own; without a display, on a virtual one.
+headless=()
+[[ -z ${DISPLAY:-} ]] && headless=(--xvfb)
+/usr/bin/python3 tools/qtwebkit_host/orv_qtwebkit_host.py --plugin-dir "$build/plugin" \
+    "${headless[@]}" "${pages[@]}"

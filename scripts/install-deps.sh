@@ -9,6 +9,7 @@ packages=(
     libjson-c-dev libcurl4-openssl-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth fonts-liberation fonts-droid-fallback curl openssl procps python3
+    libqt5webkit5 python3-pyqt5.qtwebkit
 )
 (($#)) && packages=("$@")
 

@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+"""The plug-in in a real browser: QtWebKit (on a display of its own) loads pages that embed it,
+served on loopback, beside the messaging-client simulator, and page script calls all twelve
+methods and reads tagName. A page of an allowed origin gets every value; a page of a refused
+origin gets the four fixed answers and nothing of the client's, both before and after an allowed
+page has been seen.
+
+    real_browser_test.py --host TOOL --simulator PATH --allowed-origins "A B..."
+                         (--plugin FILE | --install-from BUILD_DIR)
+
+--plugin copies the plug-in file into a folder of its own; --install-from runs `cmake --install`
+of the build into a staging folder and lets QtWebKit find the plug-in there.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+PLUGIN_NAME = "Orv Login Check"
+PLUGIN_FILE = "OrvLoginCheckPlugin.so"
+CLIENT_VALUES = {102: "6", 103: "20480512", 105: "14", 106: "Orvette Nick", 107: "2",
+                 108: "gtk-5f3a9e", 109: "st-91c2d4"}
+FIXED = {"InitPVANoST": ("boolean", True), "InitPVA": ("boolean", True),
+         "GetUinFlag": ("number", 0), "GetKeyIndex": ("number", 19)}
+CLIENT_DATA = {"GetPVACount": ("number", 6), "GetUin": ("string", "20480512"),
+               "GetAccountName": ("string", "20480512"), "GetFaceIndex": ("number", 14),
+               "GetNickname": ("string", "Orvette Nick"), "GetGender": ("number", 2),
+               "GetGTKey": ("string", "gtk-5f3a9e"), "GetST": ("string", "st-91c2d4")}
+# One request per client-data call of the allowed page, in the page's order.
+ALLOWED_PAGE_REQUESTS = [102, 103, 103, 105, 106, 107, 108, 109]
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def value_of(report, name):
+    if name in report["absent"]:
+        return "absent"
+    typed = report["results"].get(name)
+    return None if typed is None else (typed["type"], typed["value"])
+
+
+def start_simulator(path, runtime):
+    args = [path]
+    for number, value in CLIENT_VALUES.items():
+        args += ["--value", "%d=%s" % (number, value)]
+    simulator = subprocess.Popen(args, stdout=subprocess.PIPE, text=True,
+                                 env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
+    line = simulator.stdout.readline()
+    if not line.startswith("ready"):
+        simulator.kill()
+        raise RuntimeError("the simulator did not start: %r" % line)
+    return simulator
+
+
+def stop_simulator(simulator):
+    simulator.send_signal(signal.SIGTERM)
+    output, _ = simulator.communicate(timeout=10)
+    return [int(line.split()[1]) for line in output.splitlines() if line.startswith("request ")]
+
+
+def check_report(report, expect_client_data, plugin_path):
+    page = report["page"]
+    if "error" in report:
+        check(False, "%s: %s" % (page, report["error"]))
+        return
+    check(report["listed"], "%s: navigator.mimeTypes does not list the plug-in" % page)
+    check(report["pluginName"] == PLUGIN_NAME, "%s: plug-in named %r" % (page, report["pluginName"]))
+    check(report["pluginFiles"] == [plugin_path],
+          "%s: the browser ran %s, not %s" % (page, report["pluginFiles"], plugin_path))
+    check(not report["errors"], "%s: calls threw %s" % (page, report["errors"]))
+    # The element's own tagName: the plug-in's object denies having properties, so it shadows
+    # nothing of the element.
+    check(report["tagName"] == "EMBED", "%s: tagName read %r" % (page, report["tagName"]))
+    for name, expected in FIXED.items():
+        check(value_of(report, name) == expected,
+              "%s: %s() gave %s, expected %s" % (page, name, value_of(report, name), expected))
+    for name, expected in CLIENT_DATA.items():
+        got = value_of(report, name)
+        if expect_client_data:
+            check(got == expected, "%s: %s() gave %s, expected %s" % (page, name, got, expected))
+        else:
+            # Absent while the browser asks the object; once it has seen the method on an allowed
+            # page it calls it anyway, and the call gives nothing.
+            check(got in ("absent", ("undefined", None)),
+                  "%s: %s() gave %s to a refused page" % (page, name, got))
+    if not expect_client_data:
+        text = json.dumps(report)
+        leaked = [value for value in CLIENT_VALUES.values() if json.dumps(value) in text]
+        check(not leaked, "%s: the client's values reached the page: %s" % (page, leaked))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--simulator", required=True)
+    parser.add_argument("--allowed-origins", default="")
+    source = parser.add_mutually_exclusive_group(required=True)
+    source.add_argument("--plugin")
+    source.add_argument("--install-from")
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="orv-real-browser-")
+    simulator = None
+    try:
+        if args.install_from:
+            stage = os.path.join(work, "stage")
+            subprocess.run(["cmake", "--install", args.install_from, "--prefix", stage],
+                           check=True, stdout=subprocess.DEVNULL)
+            plugin_dir = os.path.join(stage, "lib", "mozilla", "plugins")
+        else:
+            plugin_dir = os.path.join(work, "plugins")
+            os.mkdir(plugin_dir)
+            shutil.copy(args.plugin, plugin_dir)
+        plugin_path = os.path.realpath(os.path.join(plugin_dir, PLUGIN_FILE))
+        if not os.path.exists(plugin_path):
+            print("FAIL: no %s in %s" % (PLUGIN_FILE, plugin_dir))
+            return 1
+
+        runtime = os.path.join(work, "runtime")
+        os.mkdir(runtime, 0o700)
+        simulator = start_simulator(args.simulator, runtime)
+
+        allowed = args.allowed_origins.split()
+        refused_page = "http://{server}/login.html"
+        pages = [refused_page] + [allowed[0] + "/login.html"] * bool(allowed) + [refused_page]
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+        started = time.monotonic()
+        run = subprocess.run([args.host, "--plugin-dir", plugin_dir, "--xvfb", "--json"] + pages,
+                             env=env, capture_output=True, text=True, timeout=240)
+        requests = stop_simulator(simulator)
+        simulator = None
+        reports = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+        if run.returncode != 0 or len(reports) != len(pages):
+            print("FAIL: the browser run ended with %d after %.1f s\n%s\n%s"
+                  % (run.returncode, time.monotonic() - started, run.stdout, run.stderr))
+            return 1
+
+        check_report(reports[0], False, plugin_path)
+        if allowed:
+            check_report(reports[1], True, plugin_path)
+        check_report(reports[-1], False, plugin_path)
+        check(requests == (ALLOWED_PAGE_REQUESTS if allowed else []),
+              "the messaging client was asked %s" % requests)
+        for message in failures:
+            print("FAIL: " + message)
+        if not failures:
+            print("%d pages in QtWebKit (%s) in %.1f s; the client was asked %s"
+                  % (len(pages), ", ".join(report["page"] for report in reports),
+                     time.monotonic() - started, requests))
+        return 1 if failures else 0
+    finally:
+        if simulator is not None:
+            simulator.kill()
+            simulator.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,305 @@
+#!/usr/bin/python3
+"""orv_qtwebkit_host: loads pages that embed the login-check plug-in in QtWebKit, a real NPAPI
+browser, and calls every scriptable method from page script.
+
+    orv_qtwebkit_host.py --plugin-dir DIR [--xvfb] [--json] PAGE_URL...
+
+The pages come from a server of its own on 127.0.0.1 (ephemeral port), which QtWebKit uses as
+its HTTP proxy: every address, whatever its host, is answered on loopback with the same page, and
+https addresses through a certificate made for their host and trusted by this browser only. So a
+page can have the origin of any site without any network. "{server}" in an address stands for the
+server's own address (a page from 127.0.0.1 itself).
+
+QtWebKit looks for plug-ins in $QTWEBKIT_PLUGIN_PATH (set to DIR here), ~/.mozilla/plugins and
+the system's plug-in folders; HOME is pointed at an empty folder for the run.
+"""
+
+import argparse
+import http.server
+import ipaddress
+import json
+import os
+import shutil
+import signal
+import socketserver
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import urllib.parse
+
+MIME_TYPE = "application/x-orv-login-check"
+PLUGIN_FILE_NAME = "OrvLoginCheckPlugin"
+METHODS = ["InitPVANoST", "InitPVA", "GetPVACount", "GetUin", "GetAccountName", "GetFaceIndex",
+           "GetNickname", "GetGender", "GetUinFlag", "GetGTKey", "GetST", "GetKeyIndex"]
+
+PAGE = """<!DOCTYPE html>
+<html><head><title>login check</title></head><body>
+<embed id="check" type="%s" width="1" height="1">
+<script>
+function typed(value) {
+    return {type: value === null ? "null" : typeof value, value: value === undefined ? null : value};
+}
+function readLoginState() {
+    var element = document.getElementById("check");
+    var report = {results: {}, absent: [], errors: {}};
+    %s.forEach(function (name) {
+        if (typeof element[name] !== "function") {
+            report.absent.push(name);
+            return;
+        }
+        try {
+            report.results[name] = typed(element[name]());
+        } catch (e) {
+            report.errors[name] = String(e);
+        }
+    });
+    report.tagName = element.tagName;
+    var type = navigator.mimeTypes["%s"];
+    report.listed = !!type;
+    report.pluginName = type && type.enabledPlugin ? type.enabledPlugin.name : null;
+    report.href = location.href;
+    return JSON.stringify(report);
+}
+</script>
+</body></html>
+""" % (MIME_TYPE, json.dumps(METHODS), MIME_TYPE)
+
+
+class Certificates:
+    """Self-signed certificates for the https hosts, made with the openssl tool."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.contexts = {}
+        self.pems = []
+
+    def add(self, host):
+        if host in self.contexts:
+            return
+        name = "host%d" % len(self.contexts)
+        cert = os.path.join(self.folder, name + ".pem")
+        key = os.path.join(self.folder, name + ".key")
+        try:
+            ipaddress.ip_address(host)
+            alt = "IP:" + host
+        except ValueError:
+            alt = "DNS:" + host
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=" + host[:64], "-addext", "subjectAltName=" + alt,
+                        "-keyout", key, "-out", cert], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        self.contexts[host] = context
+        with open(cert, "rb") as f:
+            self.pems.append(f.read())
+
+
+class PageHandler(http.server.BaseHTTPRequestHandler):
+    """Answers every GET with the page; CONNECT host:port turns into TLS for that host."""
+
+    protocol_version = "HTTP/1.1"
+
+    def do_GET(self):
+        body = PAGE.encode() if urllib.parse.urlsplit(self.path).path != "/favicon.ico" else b""
+        self.send_response(200 if body else 404)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_CONNECT(self):
+        host = self.path.rsplit(":", 1)[0].strip("[]")
+        context = self.server.certificates.contexts.get(host)
+        if context is None:
+            self.send_error(502)
+            return
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.connection = context.wrap_socket(self.connection, server_side=True)
+        self.rfile = self.connection.makefile("rb")
+        self.wfile = self.connection.makefile("wb", buffering=0)
+
+    def log_message(self, *args):
+        pass
+
+
+class PageServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+def start_xvfb():
+    """Starts Xvfb on a free display number; returns (process, display)."""
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip():
+        process.kill()
+        raise RuntimeError("Xvfb did not start")
+    return process, ":" + number.decode().strip()
+
+
+def mapped_plugin_files():
+    with open("/proc/self/maps") as maps:
+        return sorted({line.split(None, 5)[5].strip() for line in maps
+                       if len(line.split(None, 5)) == 6 and PLUGIN_FILE_NAME in line})
+
+
+def run_pages(pages, certificates, proxy_port, timeout_ms):
+    from PyQt5.QtCore import QTimer, QUrl
+    from PyQt5.QtNetwork import QNetworkProxy, QSslCertificate, QSslConfiguration
+    from PyQt5.QtWidgets import QApplication
+    from PyQt5.QtWebKit import QWebSettings
+    from PyQt5.QtWebKitWidgets import QWebView
+
+    app = QApplication.instance() or QApplication(["orv_qtwebkit_host"])
+    settings = QWebSettings.globalSettings()
+    settings.setAttribute(QWebSettings.PluginsEnabled, True)
+    settings.setAttribute(QWebSettings.JavascriptEnabled, True)
+
+    ssl_config = QSslConfiguration.defaultConfiguration()
+    extra = [QSslCertificate(pem) for pem in certificates.pems]
+    ssl_config.setCaCertificates(ssl_config.caCertificates() + extra)
+    QSslConfiguration.setDefaultConfiguration(ssl_config)
+    QNetworkProxy.setApplicationProxy(
+        QNetworkProxy(QNetworkProxy.HttpProxy, "127.0.0.1", proxy_port))
+
+    view = QWebView()
+    view.resize(320, 240)
+    view.show()
+    reports = []
+    pending = list(pages)
+    failure = []
+
+    def next_page():
+        if not pending:
+            app.quit()
+            return
+        view.load(QUrl(pending[0]))
+
+    def loaded(ok):
+        url = pending.pop(0)
+        if not ok:
+            reports.append({"page": url, "error": "the page did not load"})
+        else:
+            text = view.page().mainFrame().evaluateJavaScript("readLoginState()")
+            report = json.loads(text) if isinstance(text, str) else {"error": "no report"}
+            report["page"] = url
+            report["pluginFiles"] = mapped_plugin_files()
+            reports.append(report)
+        QTimer.singleShot(0, next_page)
+
+    def give_up():
+        failure.append("timed out after %d ms" % timeout_ms)
+        app.quit()
+
+    view.loadFinished.connect(loaded)
+    QTimer.singleShot(0, next_page)
+    QTimer.singleShot(timeout_ms, give_up)
+    app.exec_()
+    # The window and the application go while the display is still there.
+    from PyQt5 import sip
+    view.close()
+    sip.delete(view)
+    sip.delete(app)
+    if failure:
+        raise RuntimeError(failure[0])
+    return reports
+
+
+def describe(typed):
+    """A script value as the page saw it, e.g. "text", 19, true, null, undefined."""
+    kind, value = typed["type"], typed["value"]
+    if kind in ("undefined", "null"):
+        return kind
+    if kind == "boolean":
+        return "true" if value else "false"
+    if kind == "number" and float(value).is_integer():
+        return str(int(value))
+    return json.dumps(value, ensure_ascii=False)
+
+
+def print_report(report):
+    print("page %s" % report["page"])
+    if "error" in report:
+        print("  %s" % report["error"])
+        return
+    print("  plug-in: %s" % (report["pluginName"] if report["listed"] else "not listed"))
+    for name in METHODS:
+        if name in report["absent"]:
+            print("  %s(): absent" % name)
+        elif name in report["errors"]:
+            print("  %s(): threw %s" % (name, report["errors"][name]))
+        else:
+            print("  %s(): %s" % (name, describe(report["results"][name])))
+    print("  tagName: %s" % json.dumps(report["tagName"]))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--plugin-dir", required=True, help="folder searched for plug-ins")
+    parser.add_argument("--xvfb", action="store_true", help="run on a display of its own (Xvfb)")
+    parser.add_argument("--json", action="store_true", help="print one JSON report per page")
+    parser.add_argument("--timeout", type=int, default=60, help="seconds for all pages")
+    parser.add_argument("pages", nargs="+")
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="orv-qtwebkit-")
+    xvfb = None
+    server = None
+    try:
+        home = os.path.join(work, "home")
+        os.mkdir(home)
+        os.environ.update({"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                           "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                           "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+                           "QTWEBKIT_PLUGIN_PATH": os.path.abspath(args.plugin_dir)})
+        os.environ.pop("MOZ_PLUGIN_PATH", None)
+        if args.xvfb:
+            xvfb, display = start_xvfb()
+            os.environ["DISPLAY"] = display
+            os.environ.pop("WAYLAND_DISPLAY", None)
+        # Plug-ins need an X11 display: the xcb platform, whatever the caller's setting.
+        os.environ["QT_QPA_PLATFORM"] = "xcb"
+
+        certificates = Certificates(work)
+        server = PageServer(("127.0.0.1", 0), PageHandler)
+        server.certificates = certificates
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        address = "127.0.0.1:%d" % server.server_address[1]
+        pages = [page.replace("{server}", address) for page in args.pages]
+        for page in pages:
+            parts = urllib.parse.urlsplit(page)
+            if parts.scheme == "https":
+                certificates.add(parts.hostname)
+
+        reports = run_pages(pages, certificates, server.server_address[1], args.timeout * 1000)
+        for report in reports:
+            if args.json:
+                print(json.dumps(report, sort_keys=True))
+            else:
+                print_report(report)
+        sys.stdout.flush()
+        return 0 if all("error" not in report for report in reports) else 1
+    finally:
+        if server is not None:
+            server.shutdown()
+        if xvfb is not None:
+            xvfb.send_signal(signal.SIGTERM)
+            xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
