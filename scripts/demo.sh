@@ -82,3 +82,4 @@ headless=()
 [[ -z ${DISPLAY:-} ]] && headless=(--xvfb)
 /usr/bin/python3 tools/qtwebkit_host/orv_qtwebkit_host.py --plugin-dir "$build/plugin" \
     "${headless[@]}" "${pages[@]}"
+echo "(QtWebKit keeps the methods it found on the allowed page; on the refused one they give nothing.)"

@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 PLUGIN_NAME = "Orv Login Check"
 PLUGIN_FILE = "OrvLoginCheckPlugin.so"
@@ -32,6 +33,7 @@ CLIENT_DATA = {"GetPVACount": ("number", 6), "GetUin": ("string", "20480512"),
                "GetAccountName": ("string", "20480512"), "GetFaceIndex": ("number", 14),
                "GetNickname": ("string", "Orvette Nick"), "GetGender": ("number", 2),
                "GetGTKey": ("string", "gtk-5f3a9e"), "GetST": ("string", "st-91c2d4")}
+LOOPBACK_HOSTS = ("localhost", "127.0.0.1", "::1")
 # One request per client-data call of the allowed page, in the page's order.
 ALLOWED_PAGE_REQUESTS = [102, 103, 103, 105, 106, 107, 108, 109]
 
@@ -131,7 +133,9 @@ def main():
         os.mkdir(runtime, 0o700)
         simulator = start_simulator(args.simulator, runtime)
 
-        allowed = args.allowed_origins.split()
+        # Qt asks loopback hosts directly, past the page server: such an origin cannot be shown.
+        allowed = [origin for origin in args.allowed_origins.split()
+                   if urllib.parse.urlsplit(origin).hostname not in LOOPBACK_HOSTS]
         refused_page = "http://{server}/login.html"
         pages = [refused_page] + [allowed[0] + "/login.html"] * bool(allowed) + [refused_page]
         env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
