@@ -1,8 +1,9 @@
 # Each allowed origin must be written exactly as the plug-in forms a page's origin (lower-case
 # scheme and host, port without leading zeros, IPv6 in canonical form), or it never matches: the
-# plug-in's own parser checks the entries whenever the setting changes. Included from the top
-# level, before the rest is configured.
-if(NOT ORV_ALLOWED_ORIGINS STREQUAL ORV_ALLOWED_ORIGINS_CHECKED)
+# plug-in's own parser checks the entries whenever the setting or the parser changes. Included
+# from the top level, before the rest is configured.
+file(SHA256 ${CMAKE_CURRENT_LIST_DIR}/OriginParser.cpp origin_parser_digest)
+if(NOT "${origin_parser_digest} ${ORV_ALLOWED_ORIGINS}" STREQUAL ORV_ALLOWED_ORIGINS_CHECKED)
     try_run(origins_run origins_compiled
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/AllowedOriginsCheck.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/OriginParser.cpp
@@ -32,6 +33,6 @@ if(NOT ORV_ALLOWED_ORIGINS STREQUAL ORV_ALLOWED_ORIGINS_CHECKED)
         endforeach()
         message(FATAL_ERROR "ORV_ALLOWED_ORIGINS has entries that no page can match:${problems}")
     endif()
-    set(ORV_ALLOWED_ORIGINS_CHECKED "${ORV_ALLOWED_ORIGINS}" CACHE INTERNAL
-        "ORV_ALLOWED_ORIGINS as last checked")
+    set(ORV_ALLOWED_ORIGINS_CHECKED "${origin_parser_digest} ${ORV_ALLOWED_ORIGINS}" CACHE INTERNAL
+        "The parser's digest and ORV_ALLOWED_ORIGINS as last checked")
 endif()
