@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything twice (plain and with ASan + UBSan) and runs the tests
-# of both builds.
+# of both builds; between them, builds the Debian packages, installs, checks and removes them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,6 +17,8 @@ build build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON
 export QT_QPA_PLATFORM=offscreen
 echo "== tests =="
 ctest --test-dir build --output-on-failure -j2 --timeout 300
+echo "== Debian packages: built, installed on this machine, checked and removed =="
+bash tests/package/install_test.sh build
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \

@@ -2,7 +2,7 @@
 """orv_qtwebkit_host: loads pages that embed the login-check plug-in in QtWebKit, a real NPAPI
 browser, and calls every scriptable method from page script.
 
-    orv_qtwebkit_host.py --plugin-dir DIR [--xvfb] [--json] PAGE_URL...
+    orv_qtwebkit_host.py [--plugin-dir DIR] [--xvfb] [--json] PAGE_URL...
 
 The pages come from a server of its own on 127.0.0.1 (ephemeral port), which QtWebKit uses as
 its HTTP proxy: every address, whatever its host, is answered on loopback with the same page, and
@@ -10,8 +10,9 @@ https addresses through a certificate made for their host and trusted by this br
 page can have the origin of any site without any network. "{server}" in an address stands for the
 server's own address (a page from 127.0.0.1 itself).
 
-QtWebKit looks for plug-ins in $QTWEBKIT_PLUGIN_PATH (set to DIR here), ~/.mozilla/plugins and
-the system's plug-in folders; HOME is pointed at an empty folder for the run.
+QtWebKit looks for plug-ins in $QTWEBKIT_PLUGIN_PATH (set to DIR here, unset without
+--plugin-dir), ~/.mozilla/plugins and the system's plug-in folders; HOME is pointed at an empty
+folder for the run.
 """
 
 import argparse
@@ -248,7 +249,8 @@ def print_report(report):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--plugin-dir", required=True, help="folder searched for plug-ins")
+    parser.add_argument("--plugin-dir",
+                        help="folder searched for plug-ins first (default: only the system's)")
     parser.add_argument("--xvfb", action="store_true", help="run on a display of its own (Xvfb)")
     parser.add_argument("--json", action="store_true", help="print one JSON report per page")
     parser.add_argument("--timeout", type=int, default=60, help="seconds for all pages")
@@ -263,9 +265,11 @@ def main():
         os.mkdir(home)
         os.environ.update({"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
                            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-                           "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-                           "QTWEBKIT_PLUGIN_PATH": os.path.abspath(args.plugin_dir)})
+                           "XDG_DATA_HOME": os.path.join(home, ".local", "share")})
+        os.environ.pop("QTWEBKIT_PLUGIN_PATH", None)
         os.environ.pop("MOZ_PLUGIN_PATH", None)
+        if args.plugin_dir:
+            os.environ["QTWEBKIT_PLUGIN_PATH"] = os.path.abspath(args.plugin_dir)
         if args.xvfb:
             xvfb, display = start_xvfb()
             os.environ["DISPLAY"] = display
