@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, or the packages named as
-# arguments (only the missing ones).
+# arguments (only the missing ones). What the build and the tests need is also listed in
+# debian/control (Build-Depends, the tests' marked <!nocheck>).
 set -euo pipefail
 
 packages=(
