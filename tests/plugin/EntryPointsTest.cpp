@@ -126,12 +126,14 @@ TEST_F(LoadedPluginTest, DescribesItselfBeforeAnyInstance) {
     EXPECT_EQ(getValue(nullptr, NPPVpluginNameString, nullptr), NPERR_GENERIC_ERROR);
 }
 
-TEST_F(LoadedPluginTest, InitializeWithoutAPluginTableOnlyKeepsTheBrowserTable) {
+TEST_F(LoadedPluginTest, InitializeWithoutAPluginTableStillTakesTheBrowserTable) {
     const auto initialize = reinterpret_cast<NPError (*)(NPNetscapeFuncs*, NPPluginFuncs*)>(
         host_.symbol("NP_Initialize"));
-    std::memset(&host_.pluginFuncs(), 0, sizeof(NPPluginFuncs));
+    // No browser table taken: the windowless question cannot be asked, so instances fail.
     EXPECT_EQ(initialize(nullptr, nullptr), NPERR_NO_ERROR);
-    EXPECT_EQ(initialize(nullptr, &host_.pluginFuncs()), NPERR_INVALID_FUNCTABLE_ERROR);
+    EXPECT_EQ(host_.newInstance(), NPERR_INCOMPATIBLE_VERSION_ERROR);
+    EXPECT_EQ(host_.initialize(), NPERR_NO_ERROR);
+    EXPECT_EQ(host_.newInstance(), NPERR_NO_ERROR);
 }
 
 TEST_F(LoadedPluginTest, ExportsTheClassRecordWithItsSlots) {
