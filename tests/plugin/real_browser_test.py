@@ -25,6 +25,9 @@ import urllib.parse
 
 PLUGIN_NAME = "Orv Login Check"
 PLUGIN_FILE = "OrvLoginCheckPlugin.so"
+# The build's plug-in goes in under a name of its own, so that the page tells it from any copy
+# installed on the machine.
+COPY_FILE = "OrvLoginCheckPlugin-under-test.so"
 CLIENT_VALUES = {102: "6", 103: "20480512", 105: "14", 106: "Orvette Nick", 107: "2",
                  108: "gtk-5f3a9e", 109: "st-91c2d4"}
 FIXED = {"InitPVANoST": ("boolean", True), "InitPVA": ("boolean", True),
@@ -78,8 +81,12 @@ def check_report(report, expect_client_data, plugin_path):
         return
     check(report["listed"], "%s: navigator.mimeTypes does not list the plug-in" % page)
     check(report["pluginName"] == PLUGIN_NAME, "%s: plug-in named %r" % (page, report["pluginName"]))
-    check(report["pluginFiles"] == [plugin_path],
-          "%s: the browser ran %s, not %s" % (page, report["pluginFiles"], plugin_path))
+    # The browser scans every copy it finds (keeping them loaded) and gives the page the first
+    # folder's, $QTWEBKIT_PLUGIN_PATH's.
+    check(report["pluginFile"] == os.path.basename(plugin_path) and
+          plugin_path in report["pluginFiles"],
+          "%s: the page got %s (loaded: %s), not %s"
+          % (page, report["pluginFile"], report["pluginFiles"], plugin_path))
     check(not report["errors"], "%s: calls threw %s" % (page, report["errors"]))
     # The element's own tagName: the plug-in's object denies having properties, so it shadows
     # nothing of the element.
@@ -120,13 +127,14 @@ def main():
             subprocess.run(["cmake", "--install", args.install_from, "--prefix", stage],
                            check=True, stdout=subprocess.DEVNULL)
             plugin_dir = os.path.join(stage, "lib", "mozilla", "plugins")
+            plugin_path = os.path.realpath(os.path.join(plugin_dir, PLUGIN_FILE))
         else:
             plugin_dir = os.path.join(work, "plugins")
             os.mkdir(plugin_dir)
-            shutil.copy(args.plugin, plugin_dir)
-        plugin_path = os.path.realpath(os.path.join(plugin_dir, PLUGIN_FILE))
+            plugin_path = os.path.realpath(os.path.join(plugin_dir, COPY_FILE))
+            shutil.copy(args.plugin, plugin_path)
         if not os.path.exists(plugin_path):
-            print("FAIL: no %s in %s" % (PLUGIN_FILE, plugin_dir))
+            print("FAIL: no %s" % plugin_path)
             return 1
 
         runtime = os.path.join(work, "runtime")
@@ -162,6 +170,9 @@ def main():
             print("%d pages in QtWebKit (%s) in %.1f s; the client was asked %s"
                   % (len(pages), ", ".join(report["page"] for report in reports),
                      time.monotonic() - started, requests))
+            others = [path for path in reports[0]["pluginFiles"] if path != plugin_path]
+            if others:
+                print("other copies of the plug-in on this machine, also loaded: %s" % others)
         return 1 if failures else 0
     finally:
         if simulator is not None:

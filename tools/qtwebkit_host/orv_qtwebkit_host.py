@@ -60,6 +60,7 @@ function readLoginState() {
     var type = navigator.mimeTypes["%s"];
     report.listed = !!type;
     report.pluginName = type && type.enabledPlugin ? type.enabledPlugin.name : null;
+    report.pluginFile = type && type.enabledPlugin ? type.enabledPlugin.filename : null;
     report.href = location.href;
     return JSON.stringify(report);
 }
@@ -236,7 +237,8 @@ def print_report(report):
     if "error" in report:
         print("  %s" % report["error"])
         return
-    print("  plug-in: %s" % (report["pluginName"] if report["listed"] else "not listed"))
+    print("  plug-in: %s" % ("%s (%s)" % (report["pluginName"], report["pluginFile"])
+                             if report["listed"] else "not listed"))
     for name in METHODS:
         if name in report["absent"]:
             print("  %s(): absent" % name)
