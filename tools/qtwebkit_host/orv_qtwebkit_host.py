@@ -16,6 +16,7 @@ folder for the run.
 """
 
 import argparse
+import ctypes
 import http.server
 import ipaddress
 import json
@@ -132,12 +133,19 @@ class PageServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
 
+def end_with_parent():
+    """In a child: be stopped when this process ends, even when the browser crashes it."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 def start_xvfb():
     """Starts Xvfb on a free display number; returns (process, display)."""
     read_end, write_end = os.pipe()
     process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                                 "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               preexec_fn=end_with_parent)
     os.close(write_end)
     number = b""
     with os.fdopen(read_end, "rb") as pipe:
