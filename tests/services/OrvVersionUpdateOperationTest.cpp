@@ -626,6 +626,29 @@ TEST_F(DownloadTest, ChangedFileOrServerWithoutRangesStartsOver) {
     }
 }
 
+// Kept bytes reaching past the server's file (416) are useless: the download starts over.
+TEST_F(DownloadTest, RefusedRangeStartsOverOnce) {
+    DownloadRecorder dropped;
+    download(&dropped, url("/packages/pkg.bin?drop=1000"));
+    ASSERT_EQ(dropped.events.back(), "finish 0");
+    const auto parts = listDir(cache_);
+    ASSERT_EQ(parts.size(), 2u);
+    fs::resize_file(cache_ / parts[0], kPackageSize + 50);  // "<key>.part" sorts first
+
+    traffic_.fullResponses = 0;
+    traffic_.rangeResponses = 0;
+    DownloadRecorder restarted;
+    auto settings = expectingPackage();
+    // A recorded size above the kept bytes lets them be offered; it cannot match the file.
+    settings.verdict = PackageVerdict(kPackageSize + 100, sha256Hex(package_), "", "");
+    download(&restarted, url("/packages/pkg.bin"), settings);
+    EXPECT_EQ(restarted.events.back(), "finish 0");
+    EXPECT_EQ(traffic_.rangeResponses, 0);
+    EXPECT_EQ(traffic_.fullResponses, 1);
+    EXPECT_TRUE(listDir(cache_).empty());
+    EXPECT_TRUE(listDir(downloads_).empty());
+}
+
 TEST_F(DownloadTest, PartialFilesOfOtherPackagesAreRemoved) {
     fs::create_directories(cache_);
     writeFile(cache_ / "0123456789abcdef0123456789abcdef.part", "old bytes");

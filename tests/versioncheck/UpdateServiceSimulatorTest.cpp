@@ -1,4 +1,5 @@
 // Runs the update-service simulator binary and checks the client against it.
+#include "updater/services/PackageSignature.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -204,6 +206,56 @@ TEST_F(UpdateServiceSimulatorTest, ServesThePackageItAnnounces) {
     EXPECT_EQ(got->body.size(), 100000u);
 }
 
+// Standard output of a shell command, without the last line break; nothing when it fails.
+std::optional<std::string> output(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        text += buffer;
+    }
+    if (::pclose(pipe) != 0) {
+        return std::nullopt;
+    }
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The signing tool's key (or one made by openssl) signs what the simulator serves, and the
+// updater's check accepts that signature under the tool's public key.
+TEST_F(UpdateServiceSimulatorTest, SignsThePackageItServes) {
+    const std::string package = write("pkg.bin", "signed package\n");
+    const std::string signer = ORV_SIGNER_PATH;
+    const std::string ownKey = (dir_ / "own.pem").string();
+    const std::string opensslKey = (dir_ / "openssl.pem").string();
+    ASSERT_TRUE(output(signer + " generate-key " + ownKey));
+    ASSERT_TRUE(output("openssl genpkey -algorithm ed25519 -out " + opensslKey));
+    EXPECT_FALSE(output(signer + " generate-key " + ownKey)) << "an existing key is kept";
+    EXPECT_EQ(fs::status(ownKey).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    for (const std::string& key : {ownKey, opensslKey}) {
+        const auto publicKey = output(signer + " public-key " + key);
+        const auto toolSign = output(signer + " sign " + key + " " + package);
+        ASSERT_TRUE(publicKey && toolSign) << key;
+        Simulator sim({"--package", package, "--signing-key", key});
+        ASSERT_GT(sim.port(), 0);
+        const VersionInfo r = check(sim.url());
+        EXPECT_EQ(r.sign(), *toolSign) << "Ed25519 signs deterministically";
+        orv::PackageSignature::Digest digest{};
+        for (std::size_t i = 0; i < digest.size(); ++i) {
+            digest[i] =
+                static_cast<unsigned char>(std::stoi(r.hash().substr(2 * i, 2), nullptr, 16));
+        }
+        EXPECT_TRUE(orv::PackageSignature::verify(digest, r.sign(), *publicKey)) << key;
+    }
+    EXPECT_FALSE(output(signer + " sign " + package + " " + package)) << "not a key";
+}
+
 TEST_F(UpdateServiceSimulatorTest, RefusesToStartOnBadArguments) {
     const std::vector<std::string> cases[] = {
         {"--no-such-option", "1"},
@@ -214,6 +266,7 @@ TEST_F(UpdateServiceSimulatorTest, RefusesToStartOnBadArguments) {
         {"--reply-file", (dir_ / "missing.json").string()},
         {"--package", (dir_ / "missing.dmg").string()},
         {"--package", write("name with blanks.dmg", "x")},
+        {"--package", write("pkg.dmg", "x"), "--signing-key", write("key.pem", "no key")},
     };
     for (const auto& args : cases) {
         Simulator sim(args);
