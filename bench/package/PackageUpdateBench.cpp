@@ -11,6 +11,7 @@
 #include "updater/services/OrvVersionUpdateOperation.h"
 #include "updater/shell/UpdateWindow.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,13 +63,32 @@ void makePackage(const fs::path& path, std::uint64_t size) {
     }
 }
 
-// Wall time of a shell command; negative when it fails.
-double timed(const std::string& command) {
+// User and system CPU seconds used so far by this process (the loopback server runs here too)
+// and by its finished children.
+double cpuSeconds() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+struct Timed {
+    double wall = -1;  // negative when the command failed
+    double cpu = 0;
+};
+
+Timed timed(const std::string& command) {
     ::sync();
+    const double cpu = cpuSeconds();
     const auto start = Clock::now();
     const int status = std::system(command.c_str());
     const double wall = seconds(Clock::now() - start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? wall : -1.0;
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return {ok ? wall : -1.0, cpuSeconds() - cpu};
 }
 
 orv::OrvVersionUpdateOperation::Settings settingsFor(const orv::VersionInfo& record,
@@ -82,6 +102,7 @@ orv::OrvVersionUpdateOperation::Settings settingsFor(const orv::VersionInfo& rec
 
 struct WindowRun {
     double wall = -1;
+    double cpu = 0;
     double longestStallMs = 0;
     bool ok = false;
 };
@@ -106,7 +127,11 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         window.show();
         orv::OrvAboutWindowController& controller = window.controller();
         controller.finishCheck(record);
-        QCoreApplication::processEvents();
+        // The window is on screen, painted once, before the user can press Download.
+        const auto shown = Clock::now();
+        while (Clock::now() - shown < std::chrono::milliseconds(300)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
 
         QElapsedTimer clock;
         qint64 last = 0;
@@ -119,6 +144,7 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
             last = now;
         });
         ::sync();
+        const double cpu = cpuSeconds();
         const auto start = Clock::now();
         clock.start();
         ticker.start(kTickMs);
@@ -127,6 +153,7 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         }
         run.wall = seconds(Clock::now() - start);
+        run.cpu = cpuSeconds() - cpu;
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         run.longestStallMs = double(longest) / 1e6 - kTickMs;
@@ -138,6 +165,7 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
 
 struct OperationRun {
     double wall = -1;
+    double cpu = 0;
     std::uint64_t bytesSent = 0;
     bool ok = false;
 };
@@ -159,6 +187,7 @@ OperationRun download(const std::string& url, const orv::VersionInfo& record, co
     Outcome outcome;
     traffic.bodyBytes = 0;
     ::sync();
+    const double cpu = cpuSeconds();
     const auto start = Clock::now();
     {
         orv::OperationQueue queue;
@@ -168,7 +197,8 @@ OperationRun download(const std::string& url, const orv::VersionInfo& record, co
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         }
     }
-    return {seconds(Clock::now() - start), traffic.bodyBytes.load(), outcome.ok};
+    const double wall = seconds(Clock::now() - start);
+    return {wall, cpuSeconds() - cpu, traffic.bodyBytes.load(), outcome.ok};
 }
 
 }  // namespace
@@ -218,21 +248,25 @@ int main(int argc, char** argv) {
         "curl -s -f -o " + (dir / "curl.bin").string() + " '" + url + "'";
     const std::string opensslCommand = "openssl dgst -sha256 " + package.string() + " > /dev/null";
     double ours = 1e9, curl = 1e9, openssl = 1e9, both = 1e9, stall = 0;
+    double oursCpu = 1e9, curlCpu = 1e9, opensslCpu = 1e9;
     bool ok = digest.has_value() && port > 0;
     for (int round = 0; round < kRounds && ok; ++round) {
         const WindowRun run = wholeUpdate(record, dir / "work");
         ok = run.ok;
         ours = std::min(ours, run.wall);
+        oursCpu = std::min(oursCpu, run.cpu);
         stall = std::max(stall, run.longestStallMs);
-        const double c = timed(curlCommand);
-        const double o = timed(opensslCommand);
-        const double b = timed(curlCommand + " && openssl dgst -sha256 " +
-                               (dir / "curl.bin").string() + " > /dev/null");
+        const Timed c = timed(curlCommand);
+        const Timed o = timed(opensslCommand);
+        const Timed b = timed(curlCommand + " && openssl dgst -sha256 " +
+                              (dir / "curl.bin").string() + " > /dev/null");
         fs::remove(dir / "curl.bin");
-        ok = ok && c > 0 && o > 0 && b > 0;
-        curl = std::min(curl, c);
-        openssl = std::min(openssl, o);
-        both = std::min(both, b);
+        ok = ok && c.wall > 0 && o.wall > 0 && b.wall > 0;
+        curl = std::min(curl, c.wall);
+        openssl = std::min(openssl, o.wall);
+        both = std::min(both, b.wall);
+        curlCpu = std::min(curlCpu, c.cpu);
+        opensslCpu = std::min(opensslCpu, o.cpu);
     }
 
     // Resume at half way against a full restart.
@@ -260,10 +294,21 @@ int main(int argc, char** argv) {
     std::printf("ratio update/curl: %.2f\n", ours / curl);
     std::printf("ratio update/openssl: %.2f\n", ours / openssl);
     std::printf("ratio update/curl+openssl: %.2f\n", ours / both);
+    // CPU time does not depend on what else the machine runs: the update's work against the
+    // work of the two tools together (the loopback server's share counted on both sides).
+    std::printf("cpu: update %.3f s, curl -o with its server %.3f s, openssl %.3f s\n", oursCpu,
+                curlCpu, opensslCpu);
+    std::printf("ratio update/curl+openssl cpu: %.2f\n", oursCpu / (curlCpu + opensslCpu));
+    std::printf("load average at the end: %.2f\n", [] {
+        double load = -1;
+        return ::getloadavg(&load, 1) == 1 ? load : -1.0;
+    }());
     std::printf("longest main-loop stall during the update: %.1f ms\n", stall);
-    std::printf("resume at half way: %llu bytes sent, %.3f s; full restart: %llu bytes, %.3f s\n",
-                static_cast<unsigned long long>(resumed.bytesSent), resumed.wall,
-                static_cast<unsigned long long>(full.bytesSent), full.wall);
+    std::printf(
+        "resume at half way: %llu bytes sent, %.3f s (cpu %.3f s); full restart: %llu "
+        "bytes, %.3f s (cpu %.3f s)\n",
+        static_cast<unsigned long long>(resumed.bytesSent), resumed.wall, resumed.cpu,
+        static_cast<unsigned long long>(full.bytesSent), full.wall, full.cpu);
     std::printf("ratio resume/restart bytes sent: %.2f\n",
                 double(resumed.bytesSent) / double(std::max<std::uint64_t>(full.bytesSent, 1)));
     std::printf("ratio resume/restart time: %.2f\n", resumed.wall / full.wall);

@@ -211,11 +211,16 @@ OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer(CURL*
     bool done = false;
     bool timedOut = false;
     lastActivity_ = std::chrono::steady_clock::now();
+    auto lastFlush = lastActivity_;
     const auto idle = std::chrono::duration<double>(idleTimeout);
     while (!done && !isCancelled()) {
         int running = 0;
         const CURLMcode performed = curl_multi_perform(multi, &running);
-        progress_.flush();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastFlush >= kProgressInterval) {
+            progress_.flush();
+            lastFlush = now;
+        }
         if (performed != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
@@ -237,7 +242,9 @@ OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer(CURL*
             break;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idle - quiet);
-        const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, 1000));
+        // Reports still queued go out after at most one interval, even when no data comes.
+        const long long longest = progress_.hasQueued() ? kProgressInterval.count() : 1000;
+        const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, longest));
         curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
     {

@@ -44,6 +44,9 @@ class OrvVersionUpdateOperation : public Operation {
     static constexpr long kMaxRedirects = 10;
     // Largest block one receive hands over (and so one progress report covers), as `curl -o`.
     static constexpr long kReceiveBlockSize = 128 * 1024;
+    // Per-block reports travel to the observer together, at most this often: each batch costs
+    // the observer's thread one wake-up and one repaint, however many reports it carries.
+    static constexpr std::chrono::milliseconds kProgressInterval{10};
 
     // No observer and no address: main() ends at once.
     OrvVersionUpdateOperation() = default;
@@ -87,7 +90,7 @@ class OrvVersionUpdateOperation : public Operation {
     QObject* observer = nullptr;
     Settings settings_;
 
-    // Per-block progress, sent once per pass of the transfer loop (every block still gets its
+    // Per-block progress, sent at most once per kProgressInterval (every block still gets its
     // own call); flushed before every other report so the order holds.
     ProgressChannel progress_{nullptr, "refreshUpdate"};
 

@@ -23,6 +23,7 @@ class ProgressChannel {
     bool isOpen() const { return method_.isValid(); }
     // Queues one report; nothing is sent before flush().
     void push(int value);
+    bool hasQueued() const { return !queued_.empty(); }
     // Sends the queued reports (one posted event for all of them).
     void flush();
     // No report is delivered after this, not even one already sent. Safe from any thread.
