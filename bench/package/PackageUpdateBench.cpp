@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 2;
-constexpr int kTickMs = 2;
+constexpr int kTickMs = 5;
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -128,10 +128,9 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         orv::OrvAboutWindowController& controller = window.controller();
         controller.finishCheck(record);
         // The window is on screen, painted once, before the user can press Download.
-        const auto shown = Clock::now();
-        while (Clock::now() - shown < std::chrono::milliseconds(300)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
 
         QElapsedTimer clock;
         qint64 last = 0;
@@ -148,10 +147,17 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         const auto start = Clock::now();
         clock.start();
         ticker.start(kTickMs);
+        // A real event loop: it sleeps until an event comes, as the application's does.
+        QEventLoop loop;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (controller.updateState() != orv::StartDownload) {
+                loop.quit();
+            }
+        });
+        watch.start(20);
         window.installButton()->click();
-        while (controller.updateState() == orv::StartDownload) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
+        loop.exec();
         run.wall = seconds(Clock::now() - start);
         run.cpu = cpuSeconds() - cpu;
         const qint64 now = clock.nsecsElapsed();
@@ -174,17 +180,19 @@ class Outcome : public QObject {
     Q_OBJECT
   public:
     bool ok = false;
-    bool done = false;
+    QEventLoop* loop = nullptr;
   public slots:
     void finishDownload(bool success) {
         ok = success;
-        done = true;
+        loop->quit();
     }
 };
 
 OperationRun download(const std::string& url, const orv::VersionInfo& record, const fs::path& work,
                       orv::sim::PackageTraffic& traffic) {
     Outcome outcome;
+    QEventLoop loop;
+    outcome.loop = &loop;
     traffic.bodyBytes = 0;
     ::sync();
     const double cpu = cpuSeconds();
@@ -193,9 +201,7 @@ OperationRun download(const std::string& url, const orv::VersionInfo& record, co
         orv::OperationQueue queue;
         queue.addOperation(std::make_unique<orv::OrvVersionUpdateOperation>(
             &outcome, url, settingsFor(record, work)));
-        while (!outcome.done) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
+        loop.exec();
     }
     const double wall = seconds(Clock::now() - start);
     return {wall, cpuSeconds() - cpu, traffic.bodyBytes.load(), outcome.ok};
