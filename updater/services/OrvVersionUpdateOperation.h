@@ -42,8 +42,9 @@ class OrvVersionUpdateOperation : public Operation {
     static constexpr int kUnknownProgress = -1;
     static constexpr double kDefaultIdleTimeout = 30.0;
     static constexpr long kMaxRedirects = 10;
-    // Largest block one receive hands over (and so one progress report covers), as `curl -o`.
-    static constexpr long kReceiveBlockSize = 128 * 1024;
+    // Largest block one receive hands over (and so one progress report covers): curl's largest.
+    // Every report costs the window a line of text, so fewer, larger blocks leave it more time.
+    static constexpr long kReceiveBlockSize = 512 * 1024;
     // Per-block reports travel to the observer together, at most this often: each batch costs
     // the observer's thread one wake-up and one repaint, however many reports it carries.
     static constexpr std::chrono::milliseconds kProgressInterval{10};
