@@ -36,7 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 2;
+// The best of three: the first run after the package was written pays for fresh page-cache pages.
+constexpr int kRounds = 3;
 constexpr int kTickMs = 5;
 
 double seconds(Clock::duration d) {
