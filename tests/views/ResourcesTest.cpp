@@ -101,22 +101,56 @@ TEST_P(LanguageTest, TextsFitTheirFieldsOnEveryScreen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest, ::testing::Values("en_US", "zh_CN"));
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
+                         ::testing::Values("en_US", "zh_CN", "zh_TW", "es_ES", "de_DE"));
 
-TEST(TranslationLoaderTest, ChineseLocalesGetChineseAndAllOthersEnglish) {
+TEST(TranslationLoaderTest, EachLocaleGetsItsLanguageAndAllOthersEnglish) {
     struct Case {
         const char* locale;
         const char* table;
+        const char* cjkFamily;
     };
-    for (const Case& c :
-         {Case{"zh_CN", ":/i18n/orv_zh_CN.qm"}, Case{"zh_TW", ":/i18n/orv_zh_CN.qm"},
-          Case{"zh_HK", ":/i18n/orv_zh_CN.qm"}, Case{"en_US", ":/i18n/orv_en.qm"},
-          Case{"en_GB", ":/i18n/orv_en.qm"}, Case{"de_DE", ":/i18n/orv_en.qm"},
-          Case{"ja_JP", ":/i18n/orv_en.qm"}, Case{"C", ":/i18n/orv_en.qm"}}) {
-        EXPECT_EQ(TranslationLoader::tablePath(QLocale(QLatin1String(c.locale))).toStdString(),
-                  c.table)
-            << c.locale;
+    const Case cases[] = {
+        {"zh_CN", ":/i18n/orv_zh_CN.qm", "Noto Sans CJK SC"},
+        {"zh_SG", ":/i18n/orv_zh_CN.qm", "Noto Sans CJK SC"},
+        {"zh_TW", ":/i18n/orv_zh_TW.qm", "Noto Sans CJK TC"},
+        {"zh_HK", ":/i18n/orv_zh_TW.qm", "Noto Sans CJK TC"},
+        {"zh_MO", ":/i18n/orv_zh_TW.qm", "Noto Sans CJK TC"},
+        {"zh_Hant_CN", ":/i18n/orv_zh_TW.qm", "Noto Sans CJK TC"},
+        {"es_ES", ":/i18n/orv_es.qm", "Noto Sans CJK SC"},
+        {"es_MX", ":/i18n/orv_es.qm", "Noto Sans CJK SC"},
+        {"de_DE", ":/i18n/orv_de.qm", "Noto Sans CJK SC"},
+        {"de_AT", ":/i18n/orv_de.qm", "Noto Sans CJK SC"},
+        {"en_US", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
+        {"en_GB", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
+        {"fr_FR", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
+        {"ja_JP", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
+        {"C", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
+    };
+    for (const Case& c : cases) {
+        const QLocale locale(QLatin1String(c.locale));
+        EXPECT_EQ(TranslationLoader::tablePath(locale).toStdString(), c.table) << c.locale;
+        EXPECT_EQ(TranslationLoader::cjkFamily(locale).toStdString(), c.cjkFamily) << c.locale;
     }
+}
+
+// Each table speaks its own language: no table is a copy of another under a new name.
+TEST(TranslationLoaderTest, EveryLanguageHasItsOwnWords) {
+    struct Case {
+        const char* locale;
+        const char* download;
+    };
+    const Case cases[] = {{"en_US", "Download"},
+                          {"zh_CN", "下载"},
+                          {"zh_TW", "下載"},
+                          {"es_ES", "Descargar"},
+                          {"de_DE", "Herunterladen"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(TranslationLoader::install(QLocale(QLatin1String(c.locale))));
+        EXPECT_EQ(lookup("IDS_BUTTON_DOWNLOAD"), QString::fromUtf8(c.download)) << c.locale;
+        EXPECT_EQ(TranslationLoader::installedLocale(), QLocale(QLatin1String(c.locale)));
+    }
+    TranslationLoader::uninstall();
 }
 
 TEST(TranslationLoaderTest, LanguagesDifferAndALaterInstallReplacesTheEarlier) {

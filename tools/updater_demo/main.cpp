@@ -1,8 +1,8 @@
 // Walks the update window through a whole update without a screen: starts the updater's window on
 // Qt's offscreen platform, prints every state with the texts it shows, presses the action button
 // where a person would, and prints what would be opened instead of opening it.
-#include "updater/resources/TranslationLoader.h"
 #include "updater/shell/LaunchArgument.h"
+#include "updater/shell/UpdateApplication.h"
 #include "updater/shell/UpdateDefaults.h"
 #include "updater/shell/UpdateWindow.h"
 #include "updater/views/StateView.h"
@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     // The offscreen platform warns about window operations it does not have.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    orv::TranslationLoader::install(QLocale());
+    orv::UpdateApplication::prepare(QLocale());
 
     int status = 1;
     auto environment = orv::OrvAboutWindowController::Environment::system();

@@ -14,11 +14,41 @@ std::unique_ptr<QTranslator>& installed() {
     return translator;
 }
 
+QLocale& installedLocaleValue() {
+    static QLocale locale;
+    return locale;
+}
+
+// Name of the table for a locale: "zh_CN", "zh_TW", "es", "de" or "en".
+QString tableName(const QLocale& locale) {
+    switch (locale.language()) {
+        case QLocale::Chinese:
+            // Qt fills in the likely script: zh_TW, zh_HK and zh_MO are written in
+            // Traditional script, zh_CN and zh_SG in Simplified.
+            return locale.script() == QLocale::TraditionalChineseScript ? QStringLiteral("zh_TW")
+                                                                        : QStringLiteral("zh_CN");
+        case QLocale::Spanish:
+            return QStringLiteral("es");
+        case QLocale::German:
+            return QStringLiteral("de");
+        default:
+            return QStringLiteral("en");
+    }
+}
+
 }  // namespace
 
 QString TranslationLoader::tablePath(const QLocale& locale) {
-    return locale.language() == QLocale::Chinese ? QStringLiteral(":/i18n/orv_zh_CN.qm")
-                                                 : QStringLiteral(":/i18n/orv_en.qm");
+    return QStringLiteral(":/i18n/orv_%1.qm").arg(tableName(locale));
+}
+
+QString TranslationLoader::cjkFamily(const QLocale& locale) {
+    return tableName(locale) == QLatin1String("zh_TW") ? QStringLiteral("Noto Sans CJK TC")
+                                                       : QStringLiteral("Noto Sans CJK SC");
+}
+
+QLocale TranslationLoader::installedLocale() {
+    return installedLocaleValue();
 }
 
 bool TranslationLoader::install(const QLocale& locale) {
@@ -31,6 +61,7 @@ bool TranslationLoader::install(const QLocale& locale) {
         return false;
     }
     installed() = std::move(translator);
+    installedLocaleValue() = locale;
     return true;
 }
 
@@ -40,6 +71,7 @@ void TranslationLoader::uninstall() {
         QCoreApplication::removeTranslator(translator.get());
         translator.reset();
     }
+    installedLocaleValue() = QLocale();
 }
 
 }  // namespace orv

@@ -5,8 +5,9 @@
 
 namespace orv {
 
-// Installs the updater's string table for a locale: Chinese for any Chinese locale,
-// English otherwise. A later call replaces the table installed before.
+// Installs the updater's string table for a locale: Simplified Chinese, Traditional Chinese
+// (Taiwan, Hong Kong, Macau and any locale written in Traditional script), Spanish, German,
+// and English for every other locale. A later call replaces the table installed before.
 class TranslationLoader {
   public:
     // False when the table could not be loaded (texts then show their keys).
@@ -16,6 +17,11 @@ class TranslationLoader {
 
     // Resource path of the compiled table chosen for `locale`.
     static QString tablePath(const QLocale& locale);
+    // The CJK face that suits the table chosen for `locale`: Chinese glyphs take their
+    // Simplified or Traditional shapes (and punctuation placement) from it.
+    static QString cjkFamily(const QLocale& locale);
+    // The locale of the installed table; the system locale before any install.
+    static QLocale installedLocale();
 };
 
 }  // namespace orv

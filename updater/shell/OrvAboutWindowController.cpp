@@ -1,5 +1,6 @@
 #include "updater/shell/OrvAboutWindowController.h"
 
+#include "updater/resources/ImageStore.h"
 #include "updater/shell/DownloadProgressText.h"
 #include "updater/shell/WindowLayout.h"
 #include "updater/views/StateView.h"
@@ -12,7 +13,8 @@ namespace orv {
 
 namespace {
 constexpr int kQuitReturnCode = 1000;
-}
+constexpr int kAlertIconSize = 64;
+}  // namespace
 
 OrvAboutWindowController::OrvAboutWindowController(QWidget* window, QPushButton* cancelButton,
                                                    QPushButton* installButton,
@@ -346,7 +348,10 @@ void OrvAboutWindowController::showQuitConfirmation() {
     auto* alert = new QMessageBox(window_);
     alert->setObjectName("quitConfirmation");
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setIcon(QMessageBox::Information);
+    alert->setWindowTitle(text("IDS_TITLE"));
+    // An informational alert shows the product icon, drawn for 1x and 2x.
+    alert->setIconPixmap(ImageStore::productIcon().pixmap(QSize(kAlertIconSize, kAlertIconSize),
+                                                          alert->devicePixelRatio()));
     alert->setText(text("IDS_WARNNING"));
     alert->setInformativeText(text("IDS_WARNNING_MESSAGE"));
     QPushButton* quit = alert->addButton(text("IDS_WARNNING_QUIT"), QMessageBox::AcceptRole);

@@ -1,5 +1,7 @@
 #include "updater/shell/UpdateWindow.h"
 
+#include "updater/shell/WindowAccessibility.h"
+
 #include "ui_OrvUpdaterWindow.h"
 
 namespace orv {
@@ -7,6 +9,7 @@ namespace orv {
 UpdateWindow::UpdateWindow(OrvAboutWindowController::Environment environment)
     : window_(std::make_unique<CustomizedContentView>()),
       resources_(std::make_unique<Ui::OrvUpdaterWindow>()) {
+    WindowAccessibility::install();
     resources_->setupUi(window_.get());
     delegate_ = std::make_unique<UpdateAppDelegate>(window_.get());
     controller_ = std::make_unique<OrvAboutWindowController>(

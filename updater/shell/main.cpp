@@ -1,7 +1,6 @@
-#include "updater/resources/ImageStore.h"
-#include "updater/resources/TranslationLoader.h"
 #include "updater/shell/LaunchArgument.h"
 #include "updater/shell/QuitOnSignal.h"
+#include "updater/shell/UpdateApplication.h"
 #include "updater/shell/UpdateDefaults.h"
 #include "updater/shell/UpdateWindow.h"
 
@@ -18,8 +17,7 @@ int main(int argc, char* argv[]) {
     orv::UpdateDefaults::storeVersion(QString::fromStdString(*version));
 
     QApplication application(argc, argv);
-    orv::TranslationLoader::install(QLocale());
-    application.setWindowIcon(orv::ImageStore::productIcon());
+    orv::UpdateApplication::prepare(QLocale());
 
     orv::QuitOnSignal quitOnSignal;
     orv::UpdateWindow updateWindow;

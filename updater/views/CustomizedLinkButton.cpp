@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -23,18 +24,39 @@ void CustomizedLinkButton::setAttributedTitle(const StyledText& title) {
 
 QFont CustomizedLinkButton::titleFont() const {
     QFont f = title_.font ? *title_.font : font();
-    f.setUnderline(title_.underline);
+    // The underline is drawn by paintEvent, below the lowest glyph.
+    f.setUnderline(false);
     return f;
 }
 
+CustomizedLinkButton::TitleLayout CustomizedLinkButton::titleLayout() const {
+    const QFont f = titleFont();
+    const QFontMetricsF metrics(f, this);
+    QTextLayout layout(title_.text, f, const_cast<CustomizedLinkButton*>(this));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setNumColumns(title_.text.size());
+    layout.endLayout();
+    TitleLayout result;
+    result.width = std::max(line.naturalTextWidth(), metrics.horizontalAdvance(title_.text));
+    result.baseline = line.isValid() ? line.ascent() : metrics.ascent();
+    result.height = line.isValid() ? line.height() : metrics.height();
+    if (title_.underline) {
+        // Glyphs from a fallback face (Chinese ones in particular) may reach below the face's
+        // own underline position: the line then goes one pixel below their ink.
+        const qreal ink = metrics.tightBoundingRect(title_.text).bottom();
+        result.underlineThickness = std::max(qreal(1), std::round(metrics.lineWidth()));
+        result.underlineTop =
+            result.baseline + std::round(std::max(metrics.underlinePos(), ink + 1.0));
+        result.height = std::max(result.height, result.underlineTop + result.underlineThickness);
+    }
+    return result;
+}
+
 QSize CustomizedLinkButton::sizeHint() const {
-    const QFontMetricsF metrics(titleFont(), this);
-    const QRectF box = metrics.boundingRect(
-        QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title_.text);
-    const qreal width = std::max(box.width(), metrics.horizontalAdvance(title_.text));
-    const qreal height = std::max(box.height(), metrics.height());
-    return {static_cast<int>(std::ceil(width)) + 2 * kInsetX,
-            static_cast<int>(std::ceil(height)) + kInsetTop + kInsetBottom};
+    const TitleLayout layout = titleLayout();
+    return {static_cast<int>(std::ceil(layout.width)) + 2 * kInsetX,
+            static_cast<int>(std::ceil(layout.height)) + kInsetTop + kInsetBottom};
 }
 
 void CustomizedLinkButton::sizeToFit() {
@@ -43,10 +65,17 @@ void CustomizedLinkButton::sizeToFit() {
 
 void CustomizedLinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const QColor color = title_.color ? *title_.color : palette().color(QPalette::ButtonText);
+    const QRectF area = QRectF(rect()).adjusted(kInsetX, kInsetTop, -kInsetX, 0);
     painter.setFont(titleFont());
-    painter.setPen(title_.color ? *title_.color : palette().color(QPalette::ButtonText));
-    painter.drawText(rect().adjusted(kInsetX, kInsetTop, -kInsetX, 0),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title_.text);
+    painter.setPen(color);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title_.text);
+    if (title_.underline) {
+        const TitleLayout layout = titleLayout();
+        painter.fillRect(QRectF(area.left(), area.top() + layout.underlineTop, layout.width,
+                                layout.underlineThickness),
+                         color);
+    }
 }
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "updater/views/ProgressIndicator.h"
 
+#include <QAccessible>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,6 +39,10 @@ void ProgressIndicator::setMaxValue(double value) {
 void ProgressIndicator::setDoubleValue(double value) {
     value_ = value;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, shownValue());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ProgressIndicator::startAnimation() {
@@ -72,6 +77,10 @@ double ProgressIndicator::fillFraction() const {
         return 0.0;
     }
     return std::clamp((value_ - minValue_) / range, 0.0, 1.0);
+}
+
+double ProgressIndicator::shownValue() const {
+    return minValue_ + fillFraction() * (maxValue_ - minValue_);
 }
 
 void ProgressIndicator::updateTimer() {

@@ -7,6 +7,7 @@
 #include "updater/views/NinePartImage.h"
 #include "updater/views/ProgressIndicator.h"
 #include "updater/views/TextField.h"
+#include "updater/views/ViewAccessibility.h"
 #include "updater/views/ViewStyle.h"
 
 #include <QDesktopServices>
@@ -29,6 +30,7 @@ const char* const kPanelPieceNames[9] = {
 
 StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidget* parent)
     : QWidget(parent), urlOpener_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    ViewAccessibility::install();
     setObjectName(QStringLiteral("stateView"));
     setGeometry(frame);
 
@@ -61,6 +63,7 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
     caculateAttributedString(
         currentLanguageDescription(QStringLiteral("IDS_DOWNLOADING_DESCRIPTION"), {}),
         DownloadingStyle);
+    progressIndicator_->setAccessibleName(downloadDescription_->stringValue());
 
     showBeforeCheckView();
     updateDescription_->sizeToFit();
@@ -89,9 +92,7 @@ TextField* StateView::makeTextField(const char* name, const QRect& frame) {
     field->setGeometry(frame);
     // The fields' own text colour is the control text colour of a light window, whatever the
     // desktop theme: the panel behind them is always light.
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    field->setPalette(palette);
+    field->setOwnTextColor(Qt::black);
     return field;
 }
 

@@ -1,30 +1,58 @@
 #include "updater/views/TextField.h"
 
 #include <QFontMetricsF>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
 namespace orv {
 
-TextField::TextField(QWidget* parent) : QWidget(parent) {
+namespace {
+
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+}  // namespace
+
+TextField::TextField(QWidget* parent)
+    : QLabel(parent), ownFont_(font()), ownColor_(palette().color(QPalette::WindowText)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
-    setFocusPolicy(Qt::NoFocus);
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(true);
+    setContentsMargins(kInsetX, kInsetY, kInsetX, 0);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
 void TextField::setAttributedStringValue(const StyledText& value) {
     value_ = value;
-    update();
+    applyStyle();
+    // Sets the accessible name and announces the change.
+    setText(value_.text);
+}
+
+void TextField::setOwnTextColor(const QColor& color) {
+    ownColor_ = color;
+    applyStyle();
+}
+
+void TextField::applyStyle() {
+    QFont f = effectiveFont();
+    f.setUnderline(value_.underline);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, effectiveColor());
+    p.setColor(QPalette::Text, effectiveColor());
+    setPalette(p);
 }
 
 QFont TextField::effectiveFont() const {
-    return value_.font ? *value_.font : font();
+    return value_.font ? *value_.font : ownFont_;
 }
 
 QColor TextField::effectiveColor() const {
-    return value_.color ? *value_.color : palette().color(QPalette::WindowText);
+    return value_.color ? *value_.color : ownColor_;
 }
 
 QSize TextField::fittingSize() const {
@@ -44,34 +72,28 @@ void TextField::sizeToFit() {
     resize(fittingSize());
 }
 
-QRect TextField::textRect() const {
-    return rect().adjusted(kInsetX, kInsetY, -kInsetX, 0);
+QRectF TextField::neededRect() const {
+    const QRectF available(contentsRect());
+    const QFontMetricsF metrics(effectiveFont(), this);
+    // A word longer than the line is not broken: its width shows up in the bounding box.
+    const QRectF needed = metrics.boundingRect(available, kTextFlags, value_.text);
+    // The label lays the text out itself; its height for this width must fit as well.
+    const qreal laidOut = heightForWidth(width()) - kInsetY;
+    return {needed.topLeft(), QSizeF(needed.width(), std::max(needed.height(), laidOut))};
 }
 
-int TextField::textFlags() const {
-    return Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+QRect TextField::textBoundingRect() const {
+    return value_.text.isEmpty() ? QRect() : neededRect().toAlignedRect();
 }
 
 bool TextField::textFitsFrame() const {
-    QFont f = effectiveFont();
-    const QFontMetricsF metrics(f, this);
-    const QRectF available(textRect());
-    // A word longer than the line is not broken: its width shows up in the bounding box.
-    const QRectF needed = metrics.boundingRect(available, textFlags(), value_.text);
+    if (value_.text.isEmpty()) {
+        return true;
+    }
+    const QRectF available(contentsRect());
+    const QRectF needed = neededRect();
     return needed.width() <= available.width() + 0.01 &&
            needed.height() <= available.height() + 0.01;
-}
-
-void TextField::paintEvent(QPaintEvent*) {
-    if (value_.text.isEmpty()) {
-        return;
-    }
-    QPainter painter(this);
-    QFont f = effectiveFont();
-    f.setUnderline(value_.underline);
-    painter.setFont(f);
-    painter.setPen(effectiveColor());
-    painter.drawText(textRect(), textFlags(), value_.text);
 }
 
 }  // namespace orv

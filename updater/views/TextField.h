@@ -2,13 +2,15 @@
 
 #include "updater/views/StyledText.h"
 
-#include <QWidget>
+#include <QLabel>
 
 namespace orv {
 
 // Read-only text field without border or background. It shows one styled text, top-left
-// aligned with a small inset, wrapping at word boundaries within its frame.
-class TextField : public QWidget {
+// aligned with a small inset, wrapping at word boundaries within its frame. The text can be
+// selected with the mouse and copied; assistive technology reads it as static text named
+// by its current text, and hears of each change.
+class TextField : public QLabel {
     Q_OBJECT
 
   public:
@@ -21,6 +23,9 @@ class TextField : public QWidget {
     const StyledText& attributedStringValue() const { return value_; }
     QString stringValue() const { return value_.text; }
 
+    // The colour of texts that bring none of their own.
+    void setOwnTextColor(const QColor& color);
+
     // The font and colour the text is drawn with (its own, else the field's).
     QFont effectiveFont() const;
     QColor effectiveColor() const;
@@ -31,15 +36,16 @@ class TextField : public QWidget {
     QSize fittingSize() const;
     // Whether the text, wrapped at words, fits the current frame without clipping.
     bool textFitsFrame() const;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
+    // Where the wrapped text is drawn, in the field's coordinates; empty without text.
+    QRect textBoundingRect() const;
 
   private:
-    QRect textRect() const;
-    int textFlags() const;
+    void applyStyle();
+    QRectF neededRect() const;
 
     StyledText value_;
+    QFont ownFont_;
+    QColor ownColor_;
 };
 
 }  // namespace orv

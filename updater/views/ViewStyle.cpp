@@ -1,5 +1,7 @@
 #include "updater/views/ViewStyle.h"
 
+#include "updater/resources/TranslationLoader.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 
@@ -27,6 +29,20 @@ QFont ViewStyle::userFont(int size) {
     return font;
 }
 
+QString ViewStyle::cjkFamily() {
+    return TranslationLoader::cjkFamily(TranslationLoader::installedLocale());
+}
+
+bool ViewStyle::cjkFirst() {
+    return TranslationLoader::installedLocale().language() == QLocale::Chinese;
+}
+
+void ViewStyle::applyApplicationFont() {
+    QFont font = QGuiApplication::font();
+    font.setFamilies({QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), cjkFamily()});
+    QGuiApplication::setFont(font);
+}
+
 QFont ViewStyle::arialFont(int size) {
     static const QString family = [] {
         const QString arial = QStringLiteral("Arial");
@@ -37,6 +53,11 @@ QFont ViewStyle::arialFont(int size) {
         return liberation;
     }();
     QFont font(family);
+    // The underline is placed by the first face. Chinese glyphs reach further below the
+    // baseline than Latin ones, so in Chinese the CJK face leads and the underline clears
+    // them; elsewhere it only stands in for glyphs the Latin face lacks.
+    font.setFamilies(cjkFirst() ? QStringList{cjkFamily(), family}
+                                : QStringList{family, cjkFamily()});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(size);
     return font;

@@ -28,8 +28,8 @@
         <translation>Install</translation>
     </message>
     <message id="IDS_CHECK_UPDATE_FAILED">
-        <source>Could not reach the update service.</source>
-        <translation>Could not reach the update service.</translation>
+        <source>Could not check for updates. Try again later.</source>
+        <translation>Could not check for updates. Try again later.</translation>
     </message>
     <message id="IDS_CHECK_UPDATE_NO_NEED_UPDATE">
         <source>Your browser is up to date.</source>
@@ -44,12 +44,12 @@
         <translation> is available.</translation>
     </message>
     <message id="IDS_DOWNLOAD_FAILED">
-        <source>The download failed. Please retry.</source>
-        <translation>The download failed. Please retry.</translation>
+        <source>Download failed. Click Retry to try again.</source>
+        <translation>Download failed. Click Retry to try again.</translation>
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING">
-        <source>Downloaded. Close Orv Browser first.</source>
-        <translation>Downloaded. Close Orv Browser first.</translation>
+        <source>Ready. Quit Orv Browser to install.</source>
+        <translation>Ready. Quit Orv Browser to install.</translation>
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING">
         <source>Downloaded and ready to install.</source>

@@ -28,8 +28,8 @@
         <translation>安装</translation>
     </message>
     <message id="IDS_CHECK_UPDATE_FAILED">
-        <source>Could not reach the update service.</source>
-        <translation>无法连接更新服务，请稍后再试。</translation>
+        <source>Could not check for updates. Try again later.</source>
+        <translation>无法检查更新，请稍后再试。</translation>
     </message>
     <message id="IDS_CHECK_UPDATE_NO_NEED_UPDATE">
         <source>Your browser is up to date.</source>
@@ -44,16 +44,16 @@
         <translation> 已发布。</translation>
     </message>
     <message id="IDS_DOWNLOAD_FAILED">
-        <source>The download failed. Please retry.</source>
-        <translation>下载失败，请重试。</translation>
+        <source>Download failed. Click Retry to try again.</source>
+        <translation>下载失败，请点击“重试”。</translation>
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING">
-        <source>Downloaded. Close Orv Browser first.</source>
-        <translation>下载完成，请先关闭 Orv 浏览器。</translation>
+        <source>Ready. Quit Orv Browser to install.</source>
+        <translation>更新已下载，请先退出 Orv 浏览器再安装。</translation>
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING">
         <source>Downloaded and ready to install.</source>
-        <translation>下载完成，可以安装了。</translation>
+        <translation>更新已下载，可立即安装。</translation>
     </message>
     <message id="IDS_DOWNLOAD_SIZE_UNKNOWN">
         <source>Size unknown, downloading…</source>
@@ -77,7 +77,7 @@
     </message>
     <message id="IDS_WARNNING_MESSAGE">
         <source>If you quit now, the update will not be installed.</source>
-        <translation>如果现在退出，更新将不会被安装。</translation>
+        <translation>现在退出将不安装此更新。</translation>
     </message>
     <message id="IDS_WARNNING_QUIT">
         <source>Quit</source>

@@ -1,0 +1,22 @@
+#include "updater/shell/AccessibleAlert.h"
+
+#include <QMessageBox>
+
+namespace orv {
+
+AccessibleAlert::AccessibleAlert(QMessageBox* alert)
+    : QAccessibleWidget(alert, QAccessible::AlertMessage) {}
+
+QString AccessibleAlert::text(QAccessible::Text type) const {
+    const auto* alert = static_cast<const QMessageBox*>(widget());
+    switch (type) {
+        case QAccessible::Name:
+            return alert->accessibleName().isEmpty() ? alert->text() : alert->accessibleName();
+        case QAccessible::Description:
+            return alert->informativeText();
+        default:
+            return QAccessibleWidget::text(type);
+    }
+}
+
+}  // namespace orv
