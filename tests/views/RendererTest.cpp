@@ -4,33 +4,42 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 
 namespace orv {
 namespace {
 
-// The review tool writes the nine screens in both languages and finds no clipped text.
-TEST(StateViewRendererTest, WritesEighteenScreens) {
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    QProcess renderer;
-    renderer.setProcessChannelMode(QProcess::ForwardedChannels);
-    renderer.start(QStringLiteral(ORV_STATE_VIEW_RENDERER), {out.path()});
-    ASSERT_TRUE(renderer.waitForFinished(120000));  // upper bound against a hang
-    EXPECT_EQ(renderer.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(renderer.exitCode(), 0);
+// The review tool draws the whole window, buttons included, in every state it can show
+// (StartCheck to DownloadSuccessAppNotRunning) and the quit confirmation, in all five
+// languages, and finds nothing clipped or overlapping, at both densities.
+TEST(StateViewRendererTest, DrawsEveryScreenInEveryLanguageWithNothingClipped) {
+    for (int scale : {1, 2}) {
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        QProcess renderer;
+        renderer.setProcessChannelMode(QProcess::ForwardedChannels);
+        renderer.start(QStringLiteral(ORV_STATE_VIEW_RENDERER),
+                       {out.path(), QStringLiteral("--scale"), QString::number(scale)});
+        ASSERT_TRUE(renderer.waitForFinished(240000));  // upper bound against a hang
+        EXPECT_EQ(renderer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(renderer.exitCode(), 0) << "scale " << scale;
 
-    const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
-    ASSERT_EQ(files.size(), 18) << qPrintable(files.join(QLatin1Char(' ')));
-    for (const char* language : {"en", "zh_CN"}) {
-        for (int state = 0; state <= 8; ++state) {
-            const QString prefix =
-                QStringLiteral("%1_state%2_").arg(QLatin1String(language)).arg(state);
-            const auto match = std::find_if(files.begin(), files.end(),
-                                            [&](const QString& f) { return f.startsWith(prefix); });
-            ASSERT_NE(match, files.end()) << qPrintable(prefix);
-            const QImage image(QDir(out.path()).filePath(*match));
-            EXPECT_EQ(image.size(), QSize(470, 292)) << qPrintable(*match);
+        const QDir dir(out.path());
+        QStringList expected;
+        for (const char* language : {"en", "zh_CN", "zh_TW", "es", "de"}) {
+            for (const char* screen :
+                 {"state1_StartCheck", "state2_CheckFailed", "state3_CheckUpdate",
+                  "state4_CheckNoNeedUpdate", "state5_StartDownload", "state6_DownloadFailed",
+                  "state7_DownloadSuccessAppRunning", "state8_DownloadSuccessAppNotRunning",
+                  "quit_sheet"}) {
+                expected << QStringLiteral("%1_%2.png")
+                                .arg(QLatin1String(language), QLatin1String(screen));
+            }
+        }
+        expected.sort();
+        EXPECT_EQ(dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name), expected);
+        for (const QString& name : expected) {
+            const QImage image(dir.filePath(name));
+            EXPECT_EQ(image.size(), QSize(470, 292) * scale) << qPrintable(name);
         }
     }
 }

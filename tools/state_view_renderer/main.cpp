@@ -1,16 +1,17 @@
-// Renders the state view in each state 0 to 8, in English and in Chinese, to PNG files:
+// Renders the update window as its users see it, in every state and language, to PNG files:
 //   orv_state_view_renderer OUTDIR [--scale 2]
-// Reports texts that do not fit their fields and exits with 1 if there are any.
-#include "tools/state_view_renderer/ControllerScript.h"
-#include "updater/resources/TranslationLoader.h"
+// Each screen is the real window driven by its controller, buttons included; the quit
+// confirmation is drawn over the window of a running download. Texts that are clipped or run
+// into each other are reported, and the exit status is then 1.
+#include "tools/state_view_renderer/ScreenCheck.h"
+#include "tools/state_view_renderer/ScreenDriver.h"
+#include "updater/shell/UpdateApplication.h"
 #include "updater/shell/UpdateState.h"
-#include "updater/views/CustomizedLinkButton.h"
-#include "updater/views/StateView.h"
-#include "updater/views/TextField.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
 
 #include <cstdio>
@@ -18,28 +19,44 @@
 
 namespace {
 
-// Problems with the visible texts: clipped fields, a state line or link past the panel.
-int reportFit(const orv::StateView& view, const char* screen) {
-    int problems = 0;
-    for (const auto* field : view.findChildren<orv::TextField*>()) {
-        if (!field->isHidden() && !field->textFitsFrame()) {
-            std::fprintf(stderr, "%s: %s clipped: \"%s\"\n", screen,
-                         qPrintable(field->objectName()), qPrintable(field->stringValue()));
-            ++problems;
-        }
+const char* const kLanguages[] = {"en", "zh_CN", "zh_TW", "es", "de"};
+
+QImage render(QWidget& widget, int scale) {
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(widget.palette().color(QPalette::Window));
+    widget.render(&image, QPoint(), QRegion(),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+// The window with the sheet hanging from its top edge, as a sheet is shown.
+QImage renderWithSheet(QWidget& window, QMessageBox& sheet, int scale) {
+    QImage image = render(window, scale);
+    QPainter painter(&image);
+    painter.fillRect(QRect(QPoint(), window.size()), QColor(0, 0, 0, 40));
+    const QImage front = render(sheet, scale);
+    const QPoint at((window.width() - sheet.width()) / 2, 0);
+    painter.fillRect(QRect(at + QPoint(2, 2), sheet.size()), QColor(0, 0, 0, 50));
+    painter.drawImage(at, front);
+    painter.setPen(QColor(0, 0, 0, 90));
+    painter.drawRect(QRect(at, sheet.size()).adjusted(0, 0, -1, -1));
+    return image;
+}
+
+bool save(const QImage& image, const QDir& out, const QString& name) {
+    if (!image.save(out.filePath(name), "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+        return false;
     }
-    const int panelRight = orv::StateView::kPanelRect.x() + orv::StateView::kPanelRect.width();
-    const auto* line = view.updateDescription();
-    if (!line->isHidden() && line->geometry().right() >= panelRight) {
-        std::fprintf(stderr, "%s: state line runs past the panel\n", screen);
-        ++problems;
+    return true;
+}
+
+int report(const QString& screen, const QStringList& problems) {
+    for (const QString& problem : problems) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(screen), qPrintable(problem));
     }
-    const auto* link = view.detailLinkButton();
-    if (!link->isHidden() && link->geometry().right() >= panelRight) {
-        std::fprintf(stderr, "%s: link runs past the panel\n", screen);
-        ++problems;
-    }
-    return problems;
+    return static_cast<int>(problems.size());
 }
 
 }  // namespace
@@ -69,30 +86,34 @@ int main(int argc, char* argv[]) {
     }
 
     int problems = 0;
-    for (const char* language : {"en", "zh_CN"}) {
-        if (!orv::TranslationLoader::install(QLocale(QLatin1String(language)))) {
+    for (const char* language : kLanguages) {
+        if (!orv::UpdateApplication::prepare(QLocale(QLatin1String(language)))) {
             std::fprintf(stderr, "no string table for %s\n", language);
             return 1;
         }
-        for (int state = 0; state <= 8; ++state) {
-            orv::StateView view(QRect(0, 0, 470, 292), QStringLiteral("2.1.1620.400"));
-            orv::ControllerScript::runTo(view, state, {});
-            view.ensurePolished();
-
-            QImage image(view.size() * scale, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(scale);
-            image.fill(view.palette().color(QPalette::Window));
-            view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-
+        orv::ScreenDriver driver;
+        for (std::int32_t state = orv::StartCheck; state <= orv::DownloadSuccessAppNotRunning;
+             ++state) {
+            QWidget& window = driver.driveTo(state).window();
             const QString name = QStringLiteral("%1_state%2_%3.png")
                                      .arg(QLatin1String(language))
                                      .arg(state)
                                      .arg(QLatin1String(orv::updateStateName(state)));
-            problems += reportFit(view, qPrintable(name));
-            if (!image.save(out.filePath(name), "PNG")) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            problems += report(name, orv::ScreenCheck::windowProblems(window));
+            if (!save(render(window, scale), out, name)) {
                 return 1;
             }
+        }
+        QMessageBox* sheet = driver.openQuitSheet();
+        const QString name = QStringLiteral("%1_quit_sheet.png").arg(QLatin1String(language));
+        if (sheet == nullptr) {
+            std::fprintf(stderr, "%s: no quit confirmation\n", qPrintable(name));
+            return 1;
+        }
+        auto* window = qobject_cast<QWidget*>(sheet->parent());
+        problems += report(name, orv::ScreenCheck::sheetProblems(*sheet, window->width()));
+        if (!save(renderWithSheet(*window, *sheet, scale), out, name)) {
+            return 1;
         }
     }
     return problems == 0 ? 0 : 1;

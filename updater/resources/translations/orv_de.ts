@@ -55,6 +55,10 @@
         <source>Downloaded and ready to install.</source>
         <translation>Bereit zur Installation.</translation>
     </message>
+    <message id="IDS_DOWNLOAD_SIZE_UNKNOWN">
+        <source>Size unknown, downloading…</source>
+        <translation>Größe unbekannt, wird heruntergeladen…</translation>
+    </message>
     <message id="IDS_DOWNLOAD_REST_TIME">
         <source>Time left:</source>
         <translation>Restzeit:</translation>

@@ -55,6 +55,10 @@
         <source>Downloaded and ready to install.</source>
         <translation>Descargada y lista para instalar.</translation>
     </message>
+    <message id="IDS_DOWNLOAD_SIZE_UNKNOWN">
+        <source>Size unknown, downloading…</source>
+        <translation>Tamaño desconocido, descargando…</translation>
+    </message>
     <message id="IDS_DOWNLOAD_REST_TIME">
         <source>Time left:</source>
         <translation>Tiempo restante:</translation>

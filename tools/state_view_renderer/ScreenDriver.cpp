@@ -1,0 +1,90 @@
+#include "tools/state_view_renderer/ScreenDriver.h"
+
+#include "updater/shell/UpdateState.h"
+
+#include <QMessageBox>
+
+namespace orv {
+
+namespace {
+
+constexpr std::uint64_t kPackageSize = 30u << 20;
+
+}  // namespace
+
+ScreenDriver::ScreenDriver() = default;
+
+ScreenDriver::~ScreenDriver() = default;
+
+UpdateWindow& ScreenDriver::freshWindow() {
+    window_.reset();
+    OrvAboutWindowController::Environment environment;
+    environment.isBrowserRunning = [this] { return browserRunning_; };
+    environment.currentTime = [this] { return now_; };
+    environment.storedVersion = [] { return QString::fromLatin1(kLocalVersion); };
+    window_ = std::make_unique<UpdateWindow>(std::move(environment));
+    window_->show();
+    return *window_;
+}
+
+void ScreenDriver::offer() {
+    VersionInfo info;
+    info.setHasNewVersion(true);
+    info.setVersion(kOfferedVersion);
+    info.setDescription("https://orvbrowser.example/releases/2.2.1705.120");
+    info.setVersionURL("https://orvbrowser.example/packages/OrvBrowser-2.2.1705.120.pkg");
+    info.setSize(kPackageSize);
+    info.setHash(std::string(64, '0'));
+    window_->controller().finishCheck(info);
+}
+
+UpdateWindow& ScreenDriver::driveTo(std::int32_t state) {
+    UpdateWindow& window = freshWindow();
+    OrvAboutWindowController& controller = window.controller();
+    switch (state) {
+        case CheckFailed: {
+            VersionInfo failed;
+            failed.setIsConnectionError(true);
+            controller.finishCheck(failed);
+            break;
+        }
+        case CheckNoNeedUpdate:
+            controller.finishCheck(VersionInfo());
+            break;
+        case CheckUpdate:
+            offer();
+            break;
+        case StartDownload:
+        case DownloadFailed:
+            offer();
+            controller.installButtonPressed();
+            // 42 % after 15 s.
+            now_ += 15;
+            controller.refreshUpdate(42);
+            if (state == DownloadFailed) {
+                controller.finishDownload(false);
+            }
+            break;
+        case DownloadSuccessAppRunning:
+        case DownloadSuccessAppNotRunning:
+            browserRunning_ = state == DownloadSuccessAppRunning;
+            offer();
+            controller.installButtonPressed();
+            controller.refreshUpdate(100);
+            // The download verifies the package before it reports where it is.
+            controller.finishPackage(QStringLiteral("/nonexistent/OrvBrowser-2.2.1705.120.pkg"));
+            controller.finishDownload(true);
+            break;
+        default:
+            break;
+    }
+    return window;
+}
+
+QMessageBox* ScreenDriver::openQuitSheet() {
+    UpdateWindow& window = driveTo(StartDownload);
+    window.controller().cancelButtonPressed();
+    return window.window().findChild<QMessageBox*>();
+}
+
+}  // namespace orv

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "updater/shell/UpdateWindow.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QMessageBox;
+
+namespace orv {
+
+// Drives the real update window through its controller's public reactions (check results,
+// button presses, progress and download reports) to the screens a user sees. Nothing runs in
+// the background: operations are not started and nothing quits.
+class ScreenDriver {
+  public:
+    static constexpr const char* kLocalVersion = "2.1.1620.400";
+    static constexpr const char* kOfferedVersion = "2.2.1705.120";
+
+    ScreenDriver();
+    ~ScreenDriver();
+
+    // A new, shown window driven to `state`, StartCheck to DownloadSuccessAppNotRunning.
+    // BeforeCheck is never drawn: the window enters StartCheck before it first paints.
+    UpdateWindow& driveTo(std::int32_t state);
+    // A new window in StartDownload with the quit confirmation open over it.
+    QMessageBox* openQuitSheet();
+
+  private:
+    UpdateWindow& freshWindow();
+    // The check result that offers a 30 MiB package.
+    void offer();
+
+    std::int32_t now_ = 1700000000;
+    bool browserRunning_ = false;
+    std::unique_ptr<UpdateWindow> window_;
+};
+
+}  // namespace orv
