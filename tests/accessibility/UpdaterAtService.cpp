@@ -1,6 +1,6 @@
 // The updater as the browser starts it, except that it checks with the update service at a
-// given address instead of the built-in one, for tests that read the running window from
-// outside:
+// given address instead of the built-in one and leaves the update pipe to other tests running
+// beside it, for tests that read the running window from outside:
 //   orv_updater_at_service SERVICE_URL INSTALLED_VERSION
 #include "updater/shell/QuitOnSignal.h"
 #include "updater/shell/UpdateApplication.h"
@@ -28,6 +28,7 @@ int main(int argc, char* argv[]) {
     environment.makeCheckOperation = [settings](QObject* observer, const std::string& version) {
         return std::make_unique<orv::OrvVersionCheckOperation>(observer, version, settings);
     };
+    environment.makePipeListener = nullptr;
     orv::UpdateWindow updateWindow(std::move(environment));
     application.setQuitOnLastWindowClosed(true);
     updateWindow.show();

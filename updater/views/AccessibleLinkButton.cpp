@@ -18,12 +18,6 @@ QString AccessibleLinkButton::text(QAccessible::Text type) const {
     return QAccessibleWidget::text(type);
 }
 
-QAccessible::State AccessibleLinkButton::state() const {
-    QAccessible::State state = QAccessibleWidget::state();
-    state.focusable = true;
-    return state;
-}
-
 QStringList AccessibleLinkButton::actionNames() const {
     QStringList names = QAccessibleWidget::actionNames();
     if (button()->isEnabled()) {

@@ -13,7 +13,6 @@ class AccessibleLinkButton : public QAccessibleWidget {
     explicit AccessibleLinkButton(CustomizedLinkButton* button);
 
     QString text(QAccessible::Text type) const override;
-    QAccessible::State state() const override;
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
 

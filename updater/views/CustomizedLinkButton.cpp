@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -12,7 +14,8 @@ namespace orv {
 CustomizedLinkButton::CustomizedLinkButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
+    // Reachable with Tab and followed with Space, like any link of the desktop.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CustomizedLinkButton::setAttributedTitle(const StyledText& title) {
@@ -75,6 +78,11 @@ void CustomizedLinkButton::paintEvent(QPaintEvent*) {
         painter.fillRect(QRectF(area.left(), area.top() + layout.underlineTop, layout.width,
                                 layout.underlineThickness),
                          color);
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
 }
 

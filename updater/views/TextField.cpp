@@ -22,7 +22,6 @@ TextField::TextField(QWidget* parent)
     setWordWrap(true);
     setContentsMargins(kInsetX, kInsetY, kInsetX, 0);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
 void TextField::setAttributedStringValue(const StyledText& value) {
