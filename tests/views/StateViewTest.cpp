@@ -501,3 +501,20 @@ TEST_F(StateViewTest, DrawsTheBackgroundPanelAtItsFixedPlace) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// The text keeps its inset from the field's edges once the field has been polished for
+// showing, so the state line lines up with the version line above it.
+TEST(TextFieldTest, KeepsItsInsetOncePolished) {
+    TextField field;
+    field.setGeometry(125, 112, 273, 20);
+    field.ensurePolished();
+    field.show();
+    EXPECT_EQ(field.contentsRect(), QRect(TextField::kInsetX, TextField::kInsetY,
+                                          273 - 2 * TextField::kInsetX, 20 - TextField::kInsetY));
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,5 +1,6 @@
 #include "updater/views/TextField.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -22,6 +23,15 @@ TextField::TextField(QWidget* parent)
     setWordWrap(true);
     setContentsMargins(kInsetX, kInsetY, kInsetX, 0);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+bool TextField::event(QEvent* event) {
+    const bool handled = QLabel::event(event);
+    if (event->type() == QEvent::Polish) {
+        // Polishing a label resets its margins; the inset is part of the field's frame.
+        setContentsMargins(kInsetX, kInsetY, kInsetX, 0);
+    }
+    return handled;
 }
 
 void TextField::setAttributedStringValue(const StyledText& value) {

@@ -39,6 +39,9 @@ class TextField : public QLabel {
     // Where the wrapped text is drawn, in the field's coordinates; empty without text.
     QRect textBoundingRect() const;
 
+  protected:
+    bool event(QEvent* event) override;
+
   private:
     void applyStyle();
     QRectF neededRect() const;
