@@ -1,0 +1,69 @@
+// The update service's reply body: UTF-8 check, JSON parsing and the outcome of the check.
+
+#include <json-c/json.h>
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/ReferenceUtf8.h"
+#include "updater/versioncheck/Utf8Validator.h"
+#include "updater/versioncheck/VersionCheckOutcome.h"
+#include "updater/versioncheck/VersionReplyParser.h"
+
+namespace {
+
+using orv::VersionInfo;
+
+// The record written back as a reply: every known member with the value the record holds.
+std::string replyOf(const VersionInfo& record) {
+    json_object* reply = json_object_new_object();
+    const auto text = [&](const char* key, const std::string& value) {
+        json_object_object_add(reply, key, json_object_new_string(value.c_str()));
+    };
+    const auto integer = [&](const char* key, std::int32_t value) {
+        json_object_object_add(reply, key, json_object_new_int(value));
+    };
+    text("Hash", record.hash());
+    integer("CSoftID", record.softID());
+    text("Desp", record.description());
+    integer("ErrCode", record.errCode());
+    text("Sign", record.sign());
+    text("DownloadUrl", record.versionURL());
+    integer("InstallType", record.installType());
+    text("NewVer", record.version());
+    integer("Flags", record.flag());
+    text("File", record.fileName());
+    integer("Size", static_cast<std::int32_t>(record.size()));
+    std::string printed = json_object_to_json_string(reply);
+    json_object_put(reply);
+    return printed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string body(reinterpret_cast<const char*>(data), size);
+    const bool utf8 = orv::Utf8Validator::isValid(body);
+    ORV_FUZZ_CHECK(utf8 == orv::fuzz::isUtf8(body));
+
+    const VersionInfo outcome = orv::VersionCheckOutcome::record(false, true, 200, body);
+    const auto parsed = orv::VersionReplyParser::parseStringValue(body);
+    if (!utf8 || !parsed) {
+        ORV_FUZZ_CHECK(outcome == orv::VersionCheckOutcome::failure());
+        return 0;
+    }
+    ORV_FUZZ_CHECK(!parsed->isConnectionError() && !parsed->hasNewVersion());
+    ORV_FUZZ_CHECK(!outcome.isConnectionError());
+    ORV_FUZZ_CHECK(outcome.hasNewVersion() == (outcome.flag() == 1));
+    VersionInfo expected = *parsed;
+    expected.setHasNewVersion(parsed->flag() == 1);
+    ORV_FUZZ_CHECK(outcome == expected);
+    // A size is a sign-extended 32-bit number.
+    ORV_FUZZ_CHECK(static_cast<std::uint64_t>(static_cast<std::int32_t>(parsed->size())) ==
+                   parsed->size());
+
+    // Each field comes from its own member: the record printed back parses to itself.
+    ORV_FUZZ_CHECK(orv::VersionReplyParser::parseStringValue(replyOf(*parsed)) == parsed);
+    return 0;
+}
