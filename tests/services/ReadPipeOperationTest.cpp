@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -54,6 +56,23 @@ int signalPipe(const fs::path& path, const std::string& message) {
     }
     ::close(fd);
     return 0;
+}
+
+// CPU time this process has used so far, user and system.
+std::chrono::microseconds processCpuTime() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+// CPU time the process uses over `span` while this thread sleeps: what its other threads spend.
+std::chrono::microseconds cpuWhileSleeping(std::chrono::milliseconds span) {
+    const auto before = processCpuTime();
+    std::this_thread::sleep_for(span);
+    return processCpuTime() - before;
 }
 
 class PipeTest : public ::testing::Test {
@@ -216,6 +235,89 @@ TEST_F(PipeTest, QuittingWhileWaitingEndsTheListener) {
     ASSERT_EQ(quit.wait_for(10s), std::future_status::ready) << "listener did not wake";
     EXPECT_FALSE(fs::exists(fs::symlink_status(path_)));
     EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST_F(PipeTest, WritersHoldingThePipeOpenDelayNoOtherSignal) {
+    PipeRecorder recorder;
+    start(&recorder);
+    ASSERT_TRUE(waitForFifo());
+    std::vector<int> holders;
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            holders.push_back(fd);
+        }
+        return holders.size() == 20;
+    }));
+    EXPECT_LT(cpuWhileSleeping(1500ms), 200ms) << "the listener spins while writers hold the pipe";
+    test::processEventsUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(recorder.messages.empty()) << "an open without a write and close is no signal";
+
+    ASSERT_EQ(signalListener("through"), 0);
+    ASSERT_TRUE(waitForMessages(recorder, 1));
+    for (const int fd : holders) {
+        ::close(fd);
+    }
+    ASSERT_TRUE(waitForFifo());
+    ASSERT_EQ(signalListener("next"), 0);
+    ASSERT_TRUE(waitForMessages(recorder, 2));
+    test::processEventsUntil([] { return false; }, 200ms);
+    EXPECT_EQ(recorder.messages, (std::vector<QString>{"through", "next"}));
+}
+
+TEST_F(PipeTest, ThePathReplacedWhileWaitingIsTakenBack) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> replace;
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& path) { fs::remove(path); }},
+        {"replaced by another FIFO",
+         [](const fs::path& path) {
+             fs::remove(path);
+             ::mkfifo(path.c_str(), 0600);
+         }},
+        {"replaced by a file",
+         [](const fs::path& path) {
+             fs::remove(path);
+             std::ofstream(path) << "stray";
+         }},
+    };
+    for (const Case& c : cases) {
+        PipeRecorder recorder;
+        OperationQueue queue;
+        queue.addOperation(std::make_unique<ReadPipeOperation>(&recorder, path_.string()));
+        ASSERT_TRUE(waitForFifo()) << c.what;
+        test::processEventsUntil([] { return false; }, 100ms);  // the listener waits in poll
+        c.replace(path_);
+        // Until the listener has moved, a writer finds no pipe, a pipe without reader (retried)
+        // or a file, which it must not write to.
+        ASSERT_TRUE(waitForFifo()) << c.what;
+        ASSERT_EQ(signalListener(c.what), 0) << c.what;
+        ASSERT_TRUE(waitForMessages(recorder, 1)) << c.what;
+        EXPECT_EQ(recorder.messages, std::vector<QString>{c.what});
+    }
+}
+
+TEST_F(PipeTest, AnIdleListenerUsesNearlyNoCpu) {
+    struct Case {
+        const char* what;
+        bool unusablePath;
+    };
+    for (const Case c : {Case{"waiting for a writer", false}, Case{"backing off", true}}) {
+        if (c.unusablePath) {
+            fs::create_directory(path_);
+        }
+        PipeRecorder recorder;
+        OperationQueue queue;
+        queue.addOperation(std::make_unique<ReadPipeOperation>(&recorder, path_.string()));
+        if (!c.unusablePath) {
+            ASSERT_TRUE(waitForFifo());
+        }
+        // A listener that spins would use about the whole span.
+        EXPECT_LT(cpuWhileSleeping(3000ms), 200ms) << c.what;
+        EXPECT_TRUE(recorder.messages.empty()) << c.what;
+    }
 }
 
 TEST_F(PipeTest, BrowserStandInSignals) {

@@ -46,6 +46,14 @@ int openFifo(const std::string& path) {
     return -1;
 }
 
+// Whether `path` still names the FIFO open as `fd`; false once it was removed or replaced.
+bool pathNamesFifo(const std::string& path, int fd) {
+    struct stat atPath {};
+    struct stat open {};
+    return ::lstat(path.c_str(), &atPath) == 0 && ::fstat(fd, &open) == 0 &&
+           atPath.st_ino == open.st_ino && atPath.st_dev == open.st_dev;
+}
+
 }  // namespace
 
 ReadPipeOperation::ReadPipeOperation(QObject* observer, std::string path)
@@ -94,21 +102,32 @@ ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path,
     PipeRead result;
     char buffer[kBufferSize];
     std::memset(buffer, 0, sizeof buffer);
-    const int fd = openFifo(path);
+    int fd = openFifo(path);
     if (fd < 0) {
         return result;
     }
     // A FIFO opened for reading with no writer yet reports nothing until a writer writes
-    // (POLLIN) or opens and closes (POLLHUP).
+    // (POLLIN) or opens and closes (POLLHUP). Writers open the path, so a FIFO that no longer
+    // sits there would never hear from one again: it is given up for a new one at the path.
     ssize_t n = -1;
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, -1);
+        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, kPathCheckMs);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
+        }
+        if (ready == 0) {
+            if (!pathNamesFifo(path, fd)) {
+                ::close(fd);
+                fd = openFifo(path);
+                if (fd < 0) {
+                    return result;
+                }
+            }
+            continue;
         }
         if (wakeFd >= 0 && (fds[1].revents & POLLIN) != 0) {
             ::close(fd);

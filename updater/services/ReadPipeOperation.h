@@ -15,13 +15,16 @@ namespace orv {
 //
 // Only a FIFO is ever read. A regular file or symbolic link of this user found at the path is
 // removed; anything else there (a directory, another user's file) makes the listener back off
-// and try again later. Cancelling wakes it from its wait and main() returns.
+// and try again later. When the path is removed or replaced while the listener waits, it moves
+// to a FIFO at the path within kPathCheckMs. Cancelling wakes it from its wait and main() returns.
 class ReadPipeOperation : public Operation {
   public:
     static constexpr const char* kDefaultPath = "/tmp/orvbrowser_update_pipe";
     static constexpr std::size_t kBufferSize = 1024;
     // Wait before trying again when the path cannot be used.
     static constexpr int kBackOffMs = 1000;
+    // How often a waiting listener checks that the path still names its FIFO.
+    static constexpr int kPathCheckMs = 1000;
 
     struct PipeRead {
         enum class Status { Message, Unavailable, Woken };
