@@ -218,14 +218,16 @@ TEST_F(ScriptableObjectTest, IdentifiersWithoutTextAreAbsent) {
     PluginHarness plugin(page(PluginHarness::allowedPage()));
     ASSERT_EQ(plugin.error(), "");
     NPObject* object = plugin.object();
-    const NPIdentifier number = plugin.host().intIdentifier(7);
-    EXPECT_FALSE(object->_class->hasMethod(object, number));
-    NPVariant result{};
-    result.type = NPVariantType_Void;
-    EXPECT_TRUE(object->_class->invoke(object, number, nullptr, 0, &result));
-    EXPECT_EQ(result.type, NPVariantType_Void);
-    EXPECT_FALSE(object->_class->getProperty(object, number, &result));
-    EXPECT_EQ(result.type, NPVariantType_Void);
+    for (const NPIdentifier identifier : {plugin.host().intIdentifier(7), NPIdentifier{}}) {
+        EXPECT_FALSE(object->_class->hasMethod(object, identifier));
+        NPVariant result{};
+        result.type = NPVariantType_Void;
+        EXPECT_TRUE(object->_class->invoke(object, identifier, nullptr, 0, &result));
+        EXPECT_EQ(result.type, NPVariantType_Void);
+        EXPECT_FALSE(object->_class->getProperty(object, identifier, &result));
+        EXPECT_EQ(result.type, NPVariantType_Void);
+        EXPECT_FALSE(object->_class->hasProperty(object, identifier));
+    }
     expectCleanHost(plugin.host());
 }
 
