@@ -19,6 +19,9 @@ SimulatorProcess::SimulatorProcess(const std::vector<std::string>& args) {
     if (pipe2(fds, O_CLOEXEC) != 0) {
         return;
     }
+    // The output is read when the simulator stops; room for a line per request of long runs
+    // keeps it from blocking on a full pipe meanwhile.
+    fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
     std::vector<std::string> all{ORV_MESSAGING_SIMULATOR};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;

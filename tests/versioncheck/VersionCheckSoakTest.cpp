@@ -1,0 +1,95 @@
+// A thousand version checks in one process, through the queue as the window runs them, against a
+// service that answers in every way it may: after warm-up they hold no more memory, and the leak
+// check at exit (sanitizer builds) finds nothing.
+
+#include "tests/support/MemoryUse.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/versioncheck/LoopbackServer.h"
+#include "updater/services/OperationQueue.h"
+#include "updater/versioncheck/OrvVersionCheckOperation.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class CountingObserver : public QObject {
+    Q_OBJECT
+  public:
+    int checks = 0;
+    int failures = 0;
+  public slots:
+    void finishCheck(const orv::VersionInfo& info) {
+        ++checks;
+        failures += info.isConnectionError() ? 1 : 0;
+    }
+};
+
+TEST(VersionCheckSoak, AThousandChecksHoldNoMoreMemoryAfterWarmUp) {
+    orv::test::application();
+    LoopbackServer loopback;
+    std::atomic<int> requests{0};
+    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        switch (requests++ % 4) {
+            case 0:
+                response.set_content(
+                    R"({"Hash": "ab", "CSoftID": 2, "Desp": "http://127.0.0.1/notes", "ErrCode": 0,
+                        "Sign": "s", "DownloadUrl": "http://127.0.0.1/p.pkg", "InstallType": 1,
+                        "NewVer": "2.2.1700.400", "Flags": 1, "File": "p.pkg", "Size": "31457280"})",
+                    "application/json");
+                break;
+            case 1:
+                response.set_content("{}", "application/json");
+                break;
+            case 2:
+                response.status = 503;
+                break;
+            default:
+                response.set_content("not json", "text/plain");
+        }
+    });
+    loopback.start();
+
+    orv::VersionCheckClient::Settings settings;
+    settings.serviceUrl = loopback.url();
+    settings.uin = "20480512";
+    CountingObserver observer;
+    orv::OperationQueue queue;
+    const auto runChecks = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int before = observer.checks;
+            queue.addOperation(std::make_unique<orv::OrvVersionCheckOperation>(
+                &observer, "2.1.1620.400", settings));
+            ASSERT_TRUE(orv::test::processEventsUntil(
+                [&] { return observer.checks > before && queue.operationCount() == 0; }));
+        }
+    };
+
+    runChecks(100);
+    const std::size_t heapAfterWarmUp = orv::test::heapBytesInUse();
+    const std::size_t residentAfterWarmUp = orv::test::residentBytes();
+    runChecks(900);
+
+    EXPECT_EQ(observer.checks, 1000);
+    EXPECT_EQ(observer.failures, 500);
+    const auto growth = [](std::size_t before, std::size_t after) {
+        return after > before ? after - before : 0;
+    };
+    const std::size_t heapGrowth = growth(heapAfterWarmUp, orv::test::heapBytesInUse());
+    const std::size_t residentGrowth = growth(residentAfterWarmUp, orv::test::residentBytes());
+    std::printf("after warm-up: heap +%zu bytes, resident +%zu bytes\n", heapGrowth,
+                residentGrowth);
+    EXPECT_LT(heapGrowth, 256u * 1024);
+    EXPECT_LT(residentGrowth, 8u * 1024 * 1024);
+}
+
+}  // namespace
+
+#include "VersionCheckSoakTest.moc"
