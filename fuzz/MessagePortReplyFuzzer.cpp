@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -122,7 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static ReplayingPort port;
     const std::string_view sent(reinterpret_cast<const char*>(data), size);
     port.setReply(sent);
-    const std::optional<std::string> reply = orv::MessagePortClient(port.path()).request(103);
+    // The port always answers at once and then closes; the long time-outs only keep a slow,
+    // loaded machine from passing for a client that failed to answer.
+    const std::optional<std::string> reply =
+        orv::MessagePortClient(port.path(), std::chrono::seconds(30), std::chrono::seconds(30))
+            .request(103);
 
     const bool complete = sent.size() >= 4 &&
                           bigEndianLength(sent) <= MessageFrame::kMaxReplyLength &&

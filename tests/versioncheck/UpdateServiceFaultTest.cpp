@@ -157,10 +157,10 @@ TEST(UpdateServiceFaults, AReplyDrippingFasterThanTheIdleTimeOutIsRead) {
     std::vector<ScriptedReplyServer::Piece> pieces = {
         {headers("Content-Length: " + std::to_string(body.size()) + "\r\n")}};
     for (const char c : body) {
-        pieces.push_back({std::string(1, c), 50ms});
+        pieces.push_back({std::string(1, c), 100ms});
     }
     ScriptedReplyServer server(pieces, ScriptedReplyServer::End::Close);
-    const auto idle = 1000ms;
+    const auto idle = 3000ms;
     const auto start = std::chrono::steady_clock::now();
     const VersionInfo r = check(server.url(), idle);
     EXPECT_GT(std::chrono::steady_clock::now() - start, idle) << "the drip outlasts the time-out";
