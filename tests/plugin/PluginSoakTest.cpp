@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,21 +50,14 @@ TEST(PluginSoak, TenThousandCallsHoldNoMoreMemoryAfterWarmUp) {
         }
     };
     call(1000);
-    const std::size_t heapAfterWarmUp = test::heapBytesInUse();
-    const std::size_t residentAfterWarmUp = test::residentBytes();
+    const auto afterWarmUp = test::MemoryUse::now();
     call(9000);
 
     EXPECT_EQ(voids, 0) << "every method answers an allowed page";
     EXPECT_EQ(plugin.host().liveAllocations(), 0u) << "host memory was not given back";
-    const auto growth = [](std::size_t before, std::size_t after) {
-        return after > before ? after - before : 0;
-    };
-    const std::size_t heapGrowth = growth(heapAfterWarmUp, test::heapBytesInUse());
-    const std::size_t residentGrowth = growth(residentAfterWarmUp, test::residentBytes());
-    std::printf("after warm-up: heap +%zu bytes, resident +%zu bytes\n", heapGrowth,
-                residentGrowth);
-    EXPECT_LT(heapGrowth, 256u * 1024);
-    EXPECT_LT(residentGrowth, 8u * 1024 * 1024);
+    // The heap bound also covers the test host's log of the questions it was asked (4 bytes per
+    // origin check).
+    test::MemoryUse::now().expectNoGrowthSince(afterWarmUp, 256u * 1024, 8u * 1024 * 1024);
     EXPECT_EQ(simulator.stop().size(), requests) << "one request per client-data call";
 }
 

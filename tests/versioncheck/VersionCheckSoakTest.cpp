@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -73,21 +72,12 @@ TEST(VersionCheckSoak, AThousandChecksHoldNoMoreMemoryAfterWarmUp) {
     };
 
     runChecks(100);
-    const std::size_t heapAfterWarmUp = orv::test::heapBytesInUse();
-    const std::size_t residentAfterWarmUp = orv::test::residentBytes();
+    const auto afterWarmUp = orv::test::MemoryUse::now();
     runChecks(900);
 
     EXPECT_EQ(observer.checks, 1000);
     EXPECT_EQ(observer.failures, 500);
-    const auto growth = [](std::size_t before, std::size_t after) {
-        return after > before ? after - before : 0;
-    };
-    const std::size_t heapGrowth = growth(heapAfterWarmUp, orv::test::heapBytesInUse());
-    const std::size_t residentGrowth = growth(residentAfterWarmUp, orv::test::residentBytes());
-    std::printf("after warm-up: heap +%zu bytes, resident +%zu bytes\n", heapGrowth,
-                residentGrowth);
-    EXPECT_LT(heapGrowth, 256u * 1024);
-    EXPECT_LT(residentGrowth, 8u * 1024 * 1024);
+    orv::test::MemoryUse::now().expectNoGrowthSince(afterWarmUp, 256u * 1024, 8u * 1024 * 1024);
 }
 
 }  // namespace
