@@ -1,8 +1,11 @@
 // The page address the host reports for the origin check. Where the parser gives an origin, it
-// agrees with a plain split of the address, has the form of an allow-list entry and is its own
-// origin.
+// agrees with a plain split of the address (IPv6 hosts as the C library prints them), has the
+// form of an allow-list entry and is its own origin.
+
+#include <arpa/inet.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,27 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
+// A bracketed IPv6 host as the C library prints the address, with a dotted IPv4 tail written as
+// two hex groups.
+std::string referenceIpv6Host(std::string_view host) {
+    const std::string inner(host.substr(1, host.size() - 2));
+    in6_addr address{};
+    ORV_FUZZ_CHECK(::inet_pton(AF_INET6, inner.c_str(), &address) == 1);
+    char text[INET6_ADDRSTRLEN] = {};
+    ORV_FUZZ_CHECK(::inet_ntop(AF_INET6, &address, text, sizeof text) != nullptr);
+    std::string printed(text);
+    const std::size_t dotted = printed.find('.');
+    if (dotted != std::string::npos) {
+        const std::size_t tail = printed.rfind(':', dotted) + 1;
+        char groups[16];
+        std::snprintf(groups, sizeof groups, "%x:%x",
+                      address.s6_addr[12] << 8 | address.s6_addr[13],
+                      address.s6_addr[14] << 8 | address.s6_addr[15]);
+        printed = printed.substr(0, tail) + groups;
+    }
+    return "[" + printed + "]";
+}
+
 // scheme "://" [userinfo "@"] host [":" port] [path, query or fragment], split without any
 // validation; the port loses its leading zeros.
 std::string referenceOrigin(std::string_view href) {
@@ -35,8 +59,9 @@ std::string referenceOrigin(std::string_view href) {
     }
     const std::size_t hostEnd = authority.find(
         ':', authority.empty() || authority.front() != '[' ? 0 : authority.find(']'));
-    std::string origin =
-        lowered(href.substr(0, separator)) + "://" + lowered(authority.substr(0, hostEnd));
+    const std::string_view host = authority.substr(0, hostEnd);
+    std::string origin = lowered(href.substr(0, separator)) + "://" +
+                         (host.front() == '[' ? referenceIpv6Host(host) : lowered(host));
     if (hostEnd != std::string_view::npos) {
         std::string_view port = authority.substr(hostEnd + 1);
         while (port.size() > 1 && port.front() == '0') {
