@@ -2,17 +2,14 @@
 // dying server, a reply that drips in slowly, and an HTTPS server whose certificate does not
 // verify.
 
+#include "tests/support/ScriptedTcpServer.h"
 #include "tests/versioncheck/LoopbackServer.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using orv::VersionCheckClient;
 using orv::VersionInfo;
+using orv::test::ScriptedTcpServer;
 
 VersionInfo failure() {
     VersionInfo r;
@@ -43,92 +41,12 @@ VersionInfo check(const std::string& url, std::chrono::milliseconds idle = 5000m
     return VersionCheckClient(settings).checkVersion("2.1.1620.400", 100608);
 }
 
-// A loopback TCP server for one connection: it reads the request, writes the scripted pieces with
-// a pause before each, then ends the connection the scripted way.
-class ScriptedReplyServer {
-  public:
-    enum class End { Close, Reset };
-    struct Piece {
-        std::string bytes;
-        std::chrono::milliseconds pauseBefore{0};
-    };
-
-    ScriptedReplyServer(std::vector<Piece> pieces, End end)
-        : pieces_(std::move(pieces)), end_(end) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~ScriptedReplyServer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        ::close(listener_);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-  private:
-    void serve() {
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
-            return;
-        }
-        readRequest(connection);
-        for (const Piece& piece : pieces_) {
-            std::this_thread::sleep_for(piece.pauseBefore);
-            if (::send(connection, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL) < 0) {
-                break;
-            }
-        }
-        if (end_ == End::Reset) {
-            const linger abort{1, 0};
-            ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        }
-        ::close(connection);
-    }
-    // The header block and the body its Content-Length announces.
-    static void readRequest(int connection) {
-        std::string request;
-        char buffer[4096];
-        std::size_t wanted = std::string::npos;
-        while (wanted == std::string::npos || request.size() < wanted) {
-            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                return;
-            }
-            request.append(buffer, std::size_t(n));
-            const auto headerEnd = request.find("\r\n\r\n");
-            const auto lengthAt = request.find("Content-Length: ");
-            if (wanted == std::string::npos && headerEnd != std::string::npos &&
-                lengthAt != std::string::npos) {
-                wanted = headerEnd + 4 + std::stoul(request.substr(lengthAt + 16));
-            }
-        }
-    }
-
-    std::vector<Piece> pieces_;
-    End end_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 std::string headers(const std::string& extra) {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + extra + "\r\n";
 }
 
 TEST(UpdateServiceFaults, AReplyCutOffByADyingServerFails) {
-    using End = ScriptedReplyServer::End;
+    using End = ScriptedTcpServer::End;
     struct Case {
         const char* what;
         std::string sent;
@@ -147,19 +65,19 @@ TEST(UpdateServiceFaults, AReplyCutOffByADyingServerFails) {
          headers("Transfer-Encoding: chunked\r\n") + "1d\r\n" + body + "\r\n", End::Close},
     };
     for (const Case& c : cases) {
-        ScriptedReplyServer server({{c.sent}}, c.end);
+        ScriptedTcpServer server({{c.sent}}, c.end);
         EXPECT_EQ(check(server.url()), failure()) << c.what;
     }
 }
 
 TEST(UpdateServiceFaults, AReplyDrippingFasterThanTheIdleTimeOutIsRead) {
     const std::string body = R"({"Flags": 1, "NewVer": "3.0.1", "Size": 7})";
-    std::vector<ScriptedReplyServer::Piece> pieces = {
+    std::vector<ScriptedTcpServer::Piece> pieces = {
         {headers("Content-Length: " + std::to_string(body.size()) + "\r\n")}};
     for (const char c : body) {
         pieces.push_back({std::string(1, c), 100ms});
     }
-    ScriptedReplyServer server(pieces, ScriptedReplyServer::End::Close);
+    ScriptedTcpServer server(pieces, ScriptedTcpServer::End::Close);
     const auto idle = 3000ms;
     const auto start = std::chrono::steady_clock::now();
     const VersionInfo r = check(server.url(), idle);

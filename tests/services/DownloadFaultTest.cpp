@@ -1,0 +1,190 @@
+// The package download against a server that dies or lies about the body, a disk that fills up
+// and a download folder that cannot take the package: each ends in one failure report, with
+// nothing new in the download folder and the package already there untouched.
+
+#include "tests/services/TestSupport.h"
+#include "tests/support/ScriptedTcpServer.h"
+#include "updater/services/OperationQueue.h"
+#include "updater/services/OrvVersionUpdateOperation.h"
+#include "updater/services/PackageSignature.h"
+#include "updater/services/PackageVerdict.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QObject>
+#include <QString>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScriptedTcpServer;
+
+class OutcomeRecorder : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<std::string> outcomes;  // "package PATH" and "finish 0|1", in order
+  public slots:
+    void refreshUpdate(int) {}
+    void finishPackage(const QString& path) { outcomes.push_back("package " + path.toStdString()); }
+    void finishDownload(bool ok) { outcomes.push_back(std::string("finish ") + (ok ? "1" : "0")); }
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream body;
+    body << file.rdbuf();
+    return body.str();
+}
+
+std::vector<std::string> listDir(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string sha256Hex(const std::string& bytes) {
+    PackageSignature::Digest digest{};
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
+    return PackageVerdict::hex(digest);
+}
+
+// Lowers the largest file size the process may write for its lifetime, as a full disk would.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the signal
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+class DownloadFaultTest : public ::testing::Test {
+  protected:
+    static constexpr std::size_t kPackageSize = 400000;
+
+    void SetUp() override {
+        test::application();
+        ::setenv("no_proxy", "127.0.0.1", 1);
+        package_.resize(kPackageSize);
+        for (std::size_t i = 0; i < package_.size(); ++i) {
+            package_[i] = char((i * 131 + i / 251) & 0xFF);
+        }
+    }
+
+    // One download of the package from `address` into `folder`, with its own cache folder.
+    std::vector<std::string> download(const std::string& address, const fs::path& folder) {
+        OutcomeRecorder recorder;
+        OrvVersionUpdateOperation::Settings settings;
+        settings.verdict = PackageVerdict(package_.size(), sha256Hex(package_), "", "");
+        settings.downloadFolder = folder.string();
+        settings.cacheFolder = (temp_.path() / "cache" / std::to_string(++downloads_)).string();
+        settings.idleTimeout = 10.0;
+        {
+            OperationQueue queue;
+            queue.addOperation(
+                std::make_unique<OrvVersionUpdateOperation>(&recorder, address, settings));
+            EXPECT_TRUE(test::processEventsUntil([&] { return queue.operationCount() == 0; }));
+        }
+        QCoreApplication::processEvents();
+        return recorder.outcomes;
+    }
+
+    std::string headers(std::size_t announced) const {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+               std::to_string(announced) + "\r\nConnection: close\r\n\r\n";
+    }
+
+    test::TempDir temp_;
+    std::string package_;
+    int downloads_ = 0;
+};
+
+TEST_F(DownloadFaultTest, ABrokenTransferFailsAndKeepsTheEarlierPackage) {
+    using End = ScriptedTcpServer::End;
+    struct Case {
+        const char* what;
+        std::string reply;
+        End end;
+        rlim_t fileSizeLimit;  // 0: none
+    };
+    const std::string head = package_.substr(0, 150000);
+    const Case cases[] = {
+        {"server killed mid-body", headers(package_.size()) + head, End::Reset, 0},
+        {"body shorter than announced", headers(package_.size()) + head, End::Close, 0},
+        {"body longer than announced", headers(head.size()) + package_, End::Close, 0},
+        {"disk full while writing", headers(package_.size()) + package_, End::Close, 100000},
+    };
+    const fs::path folder = temp_.path() / "downloads";
+    fs::create_directories(folder);
+    for (const Case& c : cases) {
+        std::ofstream(folder / "pkg.bin", std::ios::binary) << "earlier package";
+        ScriptedTcpServer server({{c.reply}}, c.end);
+        std::optional<FileSizeLimit> limit;
+        if (c.fileSizeLimit > 0) {
+            limit.emplace(c.fileSizeLimit);
+        }
+        EXPECT_EQ(download(server.url("/pkg.bin"), folder), std::vector<std::string>{"finish 0"})
+            << c.what;
+        limit.reset();
+        EXPECT_EQ(listDir(folder), std::vector<std::string>{"pkg.bin"}) << c.what;
+        EXPECT_EQ(readFile(folder / "pkg.bin"), "earlier package") << c.what;
+    }
+}
+
+TEST_F(DownloadFaultTest, ADownloadFolderThatCannotTakeThePackageFails) {
+    struct Case {
+        const char* what;
+        fs::path earlier;  // a file that must stay as it was, alone in its folder
+        fs::path folder;
+    };
+    const fs::path root = temp_.path() / "targets";
+    std::vector<Case> cases = {
+        {"folder is a file", root / "a" / "pkg.bin", root / "a" / "pkg.bin"},
+        {"folder inside a file", root / "b" / "pkg.bin", root / "b" / "pkg.bin" / "downloads"},
+    };
+    if (::geteuid() != 0) {  // permissions do not hold root back
+        cases.push_back({"read-only folder", root / "c" / "pkg.bin", root / "c"});
+    }
+    for (const Case& c : cases) {
+        fs::create_directories(c.earlier.parent_path());
+        std::ofstream(c.earlier) << "earlier package";
+        if (c.folder == c.earlier.parent_path()) {
+            fs::permissions(c.folder, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        ScriptedTcpServer server({{headers(package_.size()) + package_}},
+                                 ScriptedTcpServer::End::Close);
+        EXPECT_EQ(download(server.url("/pkg.bin"), c.folder), std::vector<std::string>{"finish 0"})
+            << c.what;
+        fs::permissions(c.earlier.parent_path(), fs::perms::owner_all);
+        EXPECT_EQ(readFile(c.earlier), "earlier package") << c.what;
+        EXPECT_EQ(listDir(c.earlier.parent_path()), std::vector<std::string>{"pkg.bin"}) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace orv
+
+#include "DownloadFaultTest.moc"

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace orv::test {
+
+// A loopback TCP server for one HTTP connection, for replies a well-behaved server never makes: it
+// reads the request, writes the scripted pieces with a pause before each, then closes the
+// connection or resets it as a killed process's kernel would.
+class ScriptedTcpServer {
+  public:
+    enum class End { Close, Reset };
+    struct Piece {
+        std::string bytes;
+        std::chrono::milliseconds pauseBefore{0};
+    };
+
+    ScriptedTcpServer(std::vector<Piece> pieces, End end) : pieces_(std::move(pieces)), end_(end) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedTcpServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        ::close(listener_);
+    }
+    ScriptedTcpServer(const ScriptedTcpServer&) = delete;
+    ScriptedTcpServer& operator=(const ScriptedTcpServer&) = delete;
+
+    std::string url(const std::string& path = "") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    void serve() {
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            return;
+        }
+        readRequest(connection);
+        for (const Piece& piece : pieces_) {
+            std::this_thread::sleep_for(piece.pauseBefore);
+            if (::send(connection, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL) < 0) {
+                break;
+            }
+        }
+        if (end_ == End::Reset) {
+            const linger abort{1, 0};
+            ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+        ::close(connection);
+    }
+    // The header block and the body its Content-Length announces, if any.
+    static void readRequest(int connection) {
+        std::string request;
+        char buffer[4096];
+        std::size_t wanted = std::string::npos;
+        while (wanted == std::string::npos || request.size() < wanted) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return;
+            }
+            request.append(buffer, std::size_t(n));
+            const auto headerEnd = request.find("\r\n\r\n");
+            if (wanted == std::string::npos && headerEnd != std::string::npos) {
+                const auto lengthAt = request.find("Content-Length: ");
+                wanted = headerEnd + 4 +
+                         (lengthAt < headerEnd ? std::stoul(request.substr(lengthAt + 16)) : 0);
+            }
+        }
+    }
+
+    std::vector<Piece> pieces_;
+    End end_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace orv::test
