@@ -17,16 +17,16 @@
 #include <QObject>
 #include <QString>
 
-#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::listDir;
+using test::readFile;
 using test::ScriptedTcpServer;
 
 class OutcomeRecorder : public QObject {
@@ -39,29 +39,13 @@ class OutcomeRecorder : public QObject {
     void finishDownload(bool ok) { outcomes.push_back(std::string("finish ") + (ok ? "1" : "0")); }
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream body;
-    body << file.rdbuf();
-    return body.str();
-}
-
-std::vector<std::string> listDir(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string sha256Hex(const std::string& bytes) {
     PackageSignature::Digest digest{};
     EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
     return PackageVerdict::hex(digest);
 }
 
-// Lowers the largest file size the process may write for its lifetime, as a full disk would.
+// Lowers the largest file size the process may write while it lives, as a full disk would.
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(rlim_t bytes) {

@@ -29,6 +29,8 @@ namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::listDir;
+using test::readFile;
 
 // Records every report, in order, as text: "refresh N", "package PATH", "finish 0|1".
 class DownloadRecorder : public QObject {
@@ -63,13 +65,6 @@ class FinishOnlyObserver : public QObject {
     void finishDownload(bool ok) { results.push_back(ok); }
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream body;
-    body << file.rdbuf();
-    return body.str();
-}
-
 void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -86,15 +81,6 @@ std::string sha256Hex(const std::string& bytes) {
     PackageSignature::Digest digest{};
     EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
     return PackageVerdict::hex(digest);
-}
-
-std::vector<std::string> listDir(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Answers one connection with a fixed response, for replies the simulator cannot make.
