@@ -5,6 +5,7 @@
 //   a download resumed at half way against a full restart (bytes sent by the server, time).
 // Usage: orv_bench_package [--size BYTES]   (default 1 GiB, or ORV_BENCH_PACKAGE_SIZE)
 
+#include "bench/support/BenchPackage.h"
 #include "tools/update_service_simulator/FileDigest.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
@@ -48,21 +49,6 @@ class InertOperation : public orv::Operation {
   public:
     void main() override {}
 };
-
-void makePackage(const fs::path& path, std::uint64_t size) {
-    std::ofstream file(path, std::ios::binary);
-    std::vector<char> block(1 << 20);
-    std::mt19937_64 random(7);
-    for (std::size_t i = 0; i < block.size(); i += 8) {
-        const std::uint64_t value = random();
-        std::memcpy(block.data() + i, &value, 8);
-    }
-    for (std::uint64_t left = size; left > 0;) {
-        const std::size_t n = std::size_t(std::min<std::uint64_t>(left, block.size()));
-        file.write(block.data(), std::streamsize(n));
-        left -= n;
-    }
-}
 
 // User and system CPU seconds used so far by this process (the loopback server runs here too)
 // and by its finished children.
@@ -234,7 +220,7 @@ int main(int argc, char** argv) {
     const fs::path packages = dir / "packages";
     fs::create_directories(packages);
     const fs::path package = packages / "OrvBrowser.pkg";
-    makePackage(package, size);
+    orv::bench::makePackage(package, size);
     const auto digest = orv::sim::FileDigest::sha256(package.string());
 
     orv::sim::PackageTraffic traffic;

@@ -4,6 +4,7 @@
 //   isProcessRunning("OrvBrowser") with a few hundred extra processes against `pgrep -x`.
 // Usage: orv_bench_services [--size BYTES] [--processes N]   (or ORV_BENCH_PACKAGE_SIZE)
 
+#include "bench/support/BenchPackage.h"
 #include "tools/update_service_simulator/FileDigest.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
@@ -78,21 +79,6 @@ long peakRssKiB() {
 
 void resetPeakRss() {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-void makePackage(const fs::path& path, std::uint64_t size) {
-    std::ofstream file(path, std::ios::binary);
-    std::vector<char> block(1 << 20);
-    std::mt19937_64 random(42);
-    for (std::size_t i = 0; i < block.size(); i += 8) {
-        const std::uint64_t value = random();
-        std::memcpy(block.data() + i, &value, 8);
-    }
-    for (std::uint64_t left = size; left > 0;) {
-        const std::size_t n = std::size_t(std::min<std::uint64_t>(left, block.size()));
-        file.write(block.data(), std::streamsize(n));
-        left -= n;
-    }
 }
 
 // Runs the simulator's package routes in a child process so its memory is not counted here.
@@ -300,8 +286,8 @@ int main(int argc, char** argv) {
 
     const fs::path packages = dir / "packages";
     fs::create_directories(packages);
-    makePackage(packages / "pkg.bin", size);
-    makePackage(packages / "small.bin", std::max<std::uint64_t>(size / 8, 1));
+    orv::bench::makePackage(packages / "pkg.bin", size);
+    orv::bench::makePackage(packages / "small.bin", std::max<std::uint64_t>(size / 8, 1));
     int port = -1;
     const pid_t server = startServer(packages, port);  // forked before any thread exists
 

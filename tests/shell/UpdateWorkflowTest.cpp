@@ -150,8 +150,12 @@ TEST_F(UpdateWorkflowTest, ChecksDownloadsVerifiesAndInstalls) {
     EXPECT_EQ(terminations_, 1);
 }
 
-TEST_F(UpdateWorkflowTest, InterruptedDownloadEndsInRetryAndLeavesNoPackage) {
-    ASSERT_NO_FATAL_FAILURE(serve(2 * 1024 * 1024, "?drop=1000000"));
+// The first attempt is cut at half way and leaves nothing in the download folder; Retry asks
+// for the rest, which the same address then delivers whole (the drop counts the bytes of one
+// response).
+TEST_F(UpdateWorkflowTest, InterruptedDownloadEndsInRetryThatContinuesIt) {
+    const std::size_t size = 2 * 1024 * 1024;
+    ASSERT_NO_FATAL_FAILURE(serve(size, "?drop=" + std::to_string(size / 2)));
     UpdateWindow updateWindow(environment());
     updateWindow.show();
     OrvAboutWindowController& controller = updateWindow.controller();
@@ -160,7 +164,14 @@ TEST_F(UpdateWorkflowTest, InterruptedDownloadEndsInRetryAndLeavesNoPackage) {
     ASSERT_TRUE(reaches(controller, DownloadFailed)) << controller.updateState();
     EXPECT_EQ(updateWindow.installButton()->text(), "IDS_BUTTON_RETRY");
     EXPECT_TRUE(updateWindow.installButton()->isEnabled());
-    EXPECT_TRUE(QDir(dir_.filePath("Downloads")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir_.filePath("Downloads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    updateWindow.installButton()->click();
+    ASSERT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << controller.updateState();
+    QFile stored(dir_.filePath("Downloads/OrvBrowser-2.2.pkg"));
+    QFile served(QString::fromStdString(package_));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly) && served.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), served.readAll());
 }
 
 TEST_F(UpdateWorkflowTest, ClosingDuringADownloadStopsItWithoutLeftovers) {
@@ -245,27 +256,6 @@ TEST_F(UpdateWorkflowTest, SignedPackageIsAccepted) {
     EXPECT_FALSE(controller.info()->sign().empty());
     updateWindow.installButton()->click();
     EXPECT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << controller.updateState();
-}
-
-// The first attempt is cut at half way; Retry asks for the rest, which the same address then
-// delivers whole (the drop counts the bytes of one response).
-TEST_F(UpdateWorkflowTest, RetryContinuesADroppedDownload) {
-    const std::size_t size = 2 * 1024 * 1024;
-    ASSERT_NO_FATAL_FAILURE(serve(size, "?drop=" + std::to_string(size / 2)));
-    UpdateWindow updateWindow(environment());
-    updateWindow.show();
-    OrvAboutWindowController& controller = updateWindow.controller();
-    ASSERT_TRUE(reaches(controller, CheckUpdate));
-    updateWindow.installButton()->click();
-    ASSERT_TRUE(reaches(controller, DownloadFailed)) << controller.updateState();
-    EXPECT_TRUE(QDir(dir_.filePath("Downloads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
-
-    updateWindow.installButton()->click();
-    ASSERT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << controller.updateState();
-    QFile stored(dir_.filePath("Downloads/OrvBrowser-2.2.pkg"));
-    QFile served(QString::fromStdString(package_));
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly) && served.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), served.readAll());
 }
 
 }  // namespace
