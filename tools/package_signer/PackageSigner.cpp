@@ -1,5 +1,6 @@
 #include "tools/package_signer/PackageSigner.h"
 
+#include <openssl/crypto.h>
 #include <openssl/pem.h>
 
 #include <fcntl.h>
@@ -18,19 +19,6 @@ std::string base64(const unsigned char* data, std::size_t size) {
                                        static_cast<int>(size));
     text.resize(std::size_t(length));
     return text;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -67,27 +55,22 @@ bool PackageSigner::generate(const std::string& path) {
 }
 
 std::string PackageSigner::signDigestHex(const std::string& sha256Hex) const {
-    if (sha256Hex.size() != 64) {
+    long length = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> digest(
+        sha256Hex.size() == 64 ? OPENSSL_hexstr2buf(sha256Hex.c_str(), &length) : nullptr,
+        [](void* bytes) { OPENSSL_free(bytes); });
+    if (!digest || length != 32) {
         return {};
-    }
-    unsigned char digest[32];
-    for (std::size_t i = 0; i < 32; ++i) {
-        const int high = hexValue(sha256Hex[2 * i]);
-        const int low = hexValue(sha256Hex[2 * i + 1]);
-        if (high < 0 || low < 0) {
-            return {};
-        }
-        digest[i] = static_cast<unsigned char>(high * 16 + low);
     }
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                     EVP_MD_CTX_free);
     unsigned char signature[64];
-    std::size_t length = sizeof signature;
+    std::size_t size = sizeof signature;
     if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
-        EVP_DigestSign(context.get(), signature, &length, digest, sizeof digest) != 1) {
+        EVP_DigestSign(context.get(), signature, &size, digest.get(), std::size_t(length)) != 1) {
         return {};
     }
-    return base64(signature, length);
+    return base64(signature, size);
 }
 
 std::string PackageSigner::publicKeyBase64() const {
