@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 extern char** environ;
@@ -103,6 +104,42 @@ TEST(ProcProcessNameSource, ReadsCommOfNumericEntriesOnly) {
     ProcProcessNameSource missing((root.path() / "absent").string());
     EXPECT_EQ(missing.processNames(names), ENOENT);
     EXPECT_TRUE(names.empty());
+}
+
+// A process that ends while the snapshot is taken leaves an entry whose name cannot be read. That
+// entry is skipped; being the last one read must not make the end of the table look like a failure.
+TEST(ProcProcessNameSource, UnreadableLastEntryDoesNotFailTheSnapshot) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& entry)> makeUnreadable;
+    };
+    const Case cases[] = {
+        {"no comm", [](const fs::path& entry) { fs::create_directories(entry); }},
+        {"comm is a directory",
+         [](const fs::path& entry) { fs::create_directories(entry / "comm"); }},
+        {"comm is a dangling link",
+         [](const fs::path& entry) {
+             fs::create_directories(entry);
+             fs::create_symlink(entry / "gone", entry / "comm");
+         }},
+    };
+    for (const Case& c : cases) {
+        test::TempDir root;
+        c.makeUnreadable(root.path() / "4242");
+        ProcProcessNameSource source(root.path().string());
+        std::vector<std::string> names{"stale"};
+        EXPECT_EQ(source.processNames(names), 0) << c.what;
+        EXPECT_TRUE(names.empty()) << c.what;
+
+        // With a readable process beside it, that process is still found.
+        fs::create_directories(root.path() / "1");
+        std::ofstream(root.path() / "1" / "comm") << "OrvBrowser\n";
+        PelProcessInfo info(std::make_shared<ProcProcessNameSource>(root.path().string()));
+        info.obtainFreshProcessList();
+        EXPECT_EQ(info.numberOfProcesses(), 1) << c.what;
+        EXPECT_FALSE(info.findProcessWithName("bash")) << c.what;
+        EXPECT_TRUE(info.findProcessWithName("OrvBrowser")) << c.what;
+    }
 }
 
 // A real child process of the browser stand-in, ended with the object.

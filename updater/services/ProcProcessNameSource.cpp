@@ -35,8 +35,16 @@ int ProcProcessNameSource::processNames(std::vector<std::string>& names) {
     }
     const int dirFd = ::dirfd(dir);
     std::string path;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    int error = 0;
+    for (;;) {
+        // Only readdir itself can fail the snapshot: errno is cleared right before it, since
+        // reading an entry of a process that just ended leaves errno set.
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
         if (!isPid(entry->d_name)) {
             continue;
         }
@@ -56,9 +64,7 @@ int ProcProcessNameSource::processNames(std::vector<std::string>& names) {
             name.pop_back();
         }
         names.push_back(std::move(name));
-        errno = 0;
     }
-    const int error = errno;
     ::closedir(dir);
     if (error != 0) {
         names.clear();
