@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class Recorder : public QObject {
@@ -108,6 +112,44 @@ TEST_F(OperationQueueTest, ReportToDestroyedObserverIsDroppedWithoutHanging) {
     orv::test::processEventsUntil([&] { return op->ended.load(); }, std::chrono::seconds(5));
     EXPECT_TRUE(op->ended);
     EXPECT_FALSE(op->lastSent);
+}
+
+// Records whether it ran or was told that it could not start.
+class StartProbe : public orv::Operation {
+  public:
+    void main() override { ran = true; }
+    void cannotStart() override { toldCannotStart = true; }
+    std::atomic<bool> ran{false};
+    bool toldCannotStart = false;
+};
+
+TEST_F(OperationQueueTest, OperationWithoutAThreadIsToldSoAndNothingIsThrown) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a child under a process limit";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A user allowed no more processes than it has: every thread creation fails.
+        const rlimit none{0, 0};
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::setrlimit(RLIMIT_NPROC, &none) != 0) {
+            ::_exit(3);
+        }
+        auto* probe = new StartProbe;
+        int status = 0;
+        try {
+            orv::OperationQueue queue;
+            queue.addOperation(std::unique_ptr<orv::Operation>(probe));
+            status = probe->toldCannotStart && !probe->ran && queue.operationCount() == 0 ? 0 : 1;
+        } catch (...) {
+            status = 2;
+        }
+        ::_exit(status);  // no exit handlers: they could need a thread
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not told, 2: threw, 3: could not set the limit";
 }
 
 // Sees whether the reporting operation had already gone on when the waiting report arrived.

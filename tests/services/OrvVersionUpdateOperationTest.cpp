@@ -674,6 +674,15 @@ TEST_F(DownloadTest, PackageModeFollowsTheUmask) {
     }
 }
 
+TEST_F(DownloadTest, DownloadThatCannotStartIsReportedAsFailed) {
+    DownloadRecorder recorder;
+    OrvVersionUpdateOperation operation(&recorder, url("/packages/pkg.bin"), expectingPackage());
+    operation.cannotStart();  // on the observer's thread: must not wait for itself
+    ASSERT_TRUE(test::processEventsUntil([&] { return !recorder.events.empty(); }));
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"finish 0"});
+    EXPECT_TRUE(listDir(downloads_).empty());
+}
+
 }  // namespace
 }  // namespace orv
 

@@ -223,6 +223,25 @@ TEST_F(ControllerTest, PipeSignalChecksAgainOnlyWhenIdle) {
     }
 }
 
+TEST_F(ControllerTest, SignalsWhileACheckRunsAreAnsweredByIt) {
+    for (std::int32_t idle : {CheckFailed, CheckNoNeedUpdate, DownloadFailed}) {
+        SetUp();
+        driveTo(idle);
+        const std::size_t before = calls_.checks.size();
+        for (int i = 0; i < 5; ++i) {
+            controller_->finishReadPipe(QString());
+        }
+        EXPECT_EQ(calls_.checks.size(), before + 1) << idle;
+        EXPECT_EQ(controller_->updateState(), idle);
+        EXPECT_TRUE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+        // Once its result is in, the next signal checks again.
+        controller_->finishCheck(record(true, false));
+        controller_->finishReadPipe(QString());
+        EXPECT_EQ(calls_.checks.size(), before + 2) << idle;
+    }
+}
+
 TEST_F(ControllerTest, DownloadStartsFromTheOfferedAddressAndOnlyOnce) {
     driveTo(CheckUpdate);
     now_ = 4242;

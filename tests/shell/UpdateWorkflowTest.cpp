@@ -14,10 +14,13 @@
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -258,5 +261,117 @@ TEST_F(UpdateWorkflowTest, SignedPackageIsAccepted) {
     EXPECT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << controller.updateState();
 }
 
+// Threads of this process.
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+// Hands the pipe listener's reports on to the controller and counts them.
+class SignalCounter : public QObject {
+    Q_OBJECT
+  public:
+    explicit SignalCounter(OrvAboutWindowController*& controller) : controller_(controller) {}
+    std::atomic<int> handled{0};
+  public slots:
+    void finishReadPipe(const QString& message) {
+        controller_->finishReadPipe(message);
+        ++handled;
+    }
+
+  private:
+    OrvAboutWindowController*& controller_;
+};
+
+// One signal as the browser sends it, retried while the listener is between two reads.
+bool signalOnce(const std::string& pipe, std::chrono::steady_clock::time_point deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return false;
+}
+
+TEST_F(UpdateWorkflowTest, FloodOfSignalsWhileTheServiceStallsRunsOneCheck) {
+    sim::SimulatorOptions options;
+    options.flags = 0;
+    options.checkStallSeconds = 120;  // until stop()
+    options.record = dir_.filePath("requests.jsonl").toStdString();
+    simulator_ = std::make_unique<sim::UpdateServiceSimulator>(options);
+    std::string error;
+    ASSERT_TRUE(simulator_->start(error)) << error;
+    server_ = std::thread([this] { simulator_->run(); });
+
+    // The first check fails at once (nothing listens on port 1): the window is idle.
+    auto serviceUrl = std::make_shared<std::string>("http://127.0.0.1:1");
+    OrvAboutWindowController* target = nullptr;
+    SignalCounter counter(target);
+    auto e = environment();
+    const std::string pipe = dir_.filePath("pipe").toStdString();
+    e.makePipeListener = [&counter, pipe](QObject*) {
+        return std::make_unique<ReadPipeOperation>(&counter, pipe);
+    };
+    e.makeCheckOperation = [serviceUrl](QObject* observer, const std::string& version) {
+        VersionCheckClient::Settings settings = VersionCheckClient::defaultSettings();
+        settings.serviceUrl = *serviceUrl;
+        return std::make_unique<OrvVersionCheckOperation>(observer, version, settings);
+    };
+    UpdateWindow updateWindow(std::move(e));
+    updateWindow.show();
+    OrvAboutWindowController& controller = updateWindow.controller();
+    target = &controller;
+    ASSERT_TRUE(reaches(controller, CheckFailed)) << controller.updateState();
+    *serviceUrl = "http://127.0.0.1:" + std::to_string(simulator_->port());
+
+    const std::size_t threadsBefore = threadCount();
+    constexpr int kSignals = 2000;
+    std::atomic<int> sent{0};
+    std::thread browser([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        // Each signal is sent once the one before has been handled, so that none merge.
+        for (int i = 0; i < kSignals && signalOnce(pipe, deadline); ++i) {
+            while (counter.handled.load() <= i && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            ++sent;
+        }
+    });
+    // The offscreen platform warns on every raise.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    std::size_t mostThreads = 0;
+    test::processEventsUntil(
+        [&] {
+            mostThreads = std::max(mostThreads, threadCount());
+            return sent.load() == kSignals;
+        },
+        std::chrono::seconds(150));
+    browser.join();
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(sent.load(), kSignals);
+    EXPECT_EQ(counter.handled.load(), kSignals);
+
+    // Besides the one stalled check, a thread or two may come and go (the browser's).
+    EXPECT_LE(mostThreads, threadsBefore + 3);
+    EXPECT_EQ(controller.updateState(), CheckFailed);
+    std::ifstream record(options.record);
+    const auto requests = std::count(std::istreambuf_iterator<char>(record), {}, '\n');
+    EXPECT_EQ(requests, 1);
+
+    // The stalled check answers for all of them.
+    simulator_->stop();
+    EXPECT_TRUE(reaches(controller, CheckNoNeedUpdate)) << controller.updateState();
+}
+
 }  // namespace
 }  // namespace orv
+
+#include "UpdateWorkflowTest.moc"

@@ -96,6 +96,16 @@ TEST_F(OrvVersionCheckOperationTest, FailedCheckIsReportedToo) {
     EXPECT_TRUE(observer.received->isConnectionError());
 }
 
+TEST_F(OrvVersionCheckOperationTest, CheckThatCannotStartIsReportedAsFailed) {
+    CheckObserver observer;
+    OrvVersionCheckOperation op(&observer, "2.1", settingsFor("http://127.0.0.1:1"));
+    op.cannotStart();  // on the observer's thread: must not wait for itself
+    orv::test::processEventsUntil([&] { return observer.received.has_value(); });
+    ASSERT_TRUE(observer.received.has_value());
+    EXPECT_TRUE(observer.received->isConnectionError());
+    EXPECT_TRUE(observer.onMainThread);
+}
+
 TEST_F(OrvVersionCheckOperationTest, ObserverWithoutFinishCheckGetsNothingAndTheOperationEnds) {
     LoopbackServer loopback;
     std::atomic<int> requests{0};

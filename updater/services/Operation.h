@@ -27,6 +27,10 @@ class Operation {
 
     virtual void main() = 0;
 
+    // Called instead of main() when no thread can be started for the operation, on the thread
+    // that added it. Reports the operation's failure as main() would, without waiting.
+    virtual void cannotStart() {}
+
     // Asks the operation to end soon. Wakes a waiting report and calls wake(); safe from any
     // thread.
     void cancel();

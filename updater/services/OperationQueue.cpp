@@ -1,5 +1,7 @@
 #include "updater/services/OperationQueue.h"
 
+#include <system_error>
+
 namespace orv {
 
 OperationQueue::~OperationQueue() {
@@ -13,12 +15,20 @@ void OperationQueue::addOperation(std::unique_ptr<Operation> operation) {
     reapFinished();
     auto entry = std::make_shared<Entry>();
     entry->operation = std::move(operation);
-    std::lock_guard lock(mutex_);
-    entries_.push_back(entry);
-    entry->thread = std::thread([raw = entry.get()] {
-        raw->operation->main();
-        raw->finished.store(true);
-    });
+    {
+        std::lock_guard lock(mutex_);
+        try {
+            entry->thread = std::thread([raw = entry.get()] {
+                raw->operation->main();
+                raw->finished.store(true);
+            });
+            entries_.push_back(entry);
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had (e.g. the process limit is reached).
+        }
+    }
+    entry->operation->cannotStart();
 }
 
 void OperationQueue::cancelAllAndWait() {

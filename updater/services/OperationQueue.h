@@ -19,6 +19,8 @@ class OperationQueue {
     OperationQueue& operator=(const OperationQueue&) = delete;
     ~OperationQueue();
 
+    // Starts the operation; when no thread can be created, calls its cannotStart() instead and
+    // releases it.
     void addOperation(std::unique_ptr<Operation> operation);
 
     // Cancels every running operation and waits until all have ended.

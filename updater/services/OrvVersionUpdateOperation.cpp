@@ -164,6 +164,10 @@ bool OrvVersionUpdateOperation::verifyAndPublish() {
     return ok;
 }
 
+void OrvVersionUpdateOperation::cannotStart() {
+    report(observer, "finishDownload", Delivery::NoWait, false);
+}
+
 OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer(CURL* easy) {
     easy_ = easy;
     responded_ = false;

@@ -55,6 +55,8 @@ class OrvVersionUpdateOperation : public Operation {
     ~OrvVersionUpdateOperation() override;
 
     void main() override;
+    // Reports a failed download.
+    void cannotStart() override;
 
     // `received` of `length` bytes as a percentage: single-precision division times 100,
     // truncated toward zero, not clamped above 100. 0 while the length is 0 or unknown (< 0).

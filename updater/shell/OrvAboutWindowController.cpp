@@ -87,12 +87,16 @@ void OrvAboutWindowController::readFromPipe() {
 }
 
 void OrvAboutWindowController::checkVersion() {
-    if (environment_.makeCheckOperation) {
-        queue_.addOperation(environment_.makeCheckOperation(this, localVersion_.toStdString()));
+    // One check at a time: the running one's result answers whoever asked meanwhile.
+    if (checkRunning_ || !environment_.makeCheckOperation) {
+        return;
     }
+    checkRunning_ = true;
+    queue_.addOperation(environment_.makeCheckOperation(this, localVersion_.toStdString()));
 }
 
 void OrvAboutWindowController::finishCheck(const VersionInfo& info) {
+    checkRunning_ = false;
     info_ = info;
     if (info.isConnectionError()) {
         updateState_ = CheckFailed;

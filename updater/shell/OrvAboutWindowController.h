@@ -54,6 +54,7 @@ class OrvAboutWindowController : public QObject {
     void awakeFromNib();
 
     void readFromPipe();
+    // Queues a check unless one is still running.
     void checkVersion();
     void freshStateView();
     void ResizeBtnPosition();
@@ -91,6 +92,7 @@ class OrvAboutWindowController : public QObject {
     QPointer<QPushButton> cancelButton_;
     QPointer<QPushButton> installButton_;
     std::int32_t updateState_ = BeforeCheck;
+    bool checkRunning_ = false;
 };
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
 
+#include "updater/versioncheck/VersionCheckOutcome.h"
 #include "updater/versioncheck/VersionReplyParser.h"
 
 namespace orv {
@@ -18,6 +19,10 @@ void OrvVersionCheckOperation::main() {
         return;
     }
     report(observer, "finishCheck", Delivery::Wait, info);
+}
+
+void OrvVersionCheckOperation::cannotStart() {
+    report(observer, "finishCheck", Delivery::NoWait, VersionCheckOutcome::failure());
 }
 
 VersionInfo OrvVersionCheckOperation::checkVersion(const std::string& /*unused*/,

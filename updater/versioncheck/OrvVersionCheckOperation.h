@@ -20,6 +20,8 @@ class OrvVersionCheckOperation : public Operation {
                              VersionCheckClient::Settings settings);
 
     void main() override;
+    // Reports a failed check.
+    void cannotStart() override;
 
     const std::string& version() const { return version_; }
     void setVersion(std::string version) { version_ = std::move(version); }
