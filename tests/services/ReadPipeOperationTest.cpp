@@ -174,6 +174,44 @@ TEST_F(PipeTest, SignalWhileHandlingFindsNoPipe) {
     EXPECT_EQ(recorder.messages, (std::vector<QString>{"first", "third"}));
 }
 
+TEST_F(PipeTest, OnlyTheListenerThatMadeTheFifoRemovesIt) {
+    PipeRecorder first;
+    start(&first);
+    ASSERT_TRUE(waitForFifo());
+    struct stat made {};
+    ASSERT_EQ(::lstat(path_.c_str(), &made), 0);
+    {
+        // A second listener finds the FIFO, waits on it too and leaves.
+        PipeRecorder second;
+        OperationQueue other;
+        other.addOperation(std::make_unique<ReadPipeOperation>(&second, path_.string()));
+        test::processEventsUntil([] { return false; }, 200ms);
+    }
+    struct stat kept {};
+    ASSERT_EQ(::lstat(path_.c_str(), &kept), 0) << "the first listener lost its FIFO";
+    EXPECT_EQ(kept.st_ino, made.st_ino);
+    ASSERT_EQ(signalListener("still reachable"), 0);
+    ASSERT_TRUE(waitForMessages(first, 1));
+    EXPECT_EQ(first.messages, std::vector<QString>{"still reachable"});
+}
+
+TEST_F(PipeTest, FifoLeftByAnotherIsReadButNotRemoved) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    struct stat made {};
+    ASSERT_EQ(::lstat(path_.c_str(), &made), 0);
+    PipeRecorder recorder;
+    {
+        OperationQueue queue;
+        queue.addOperation(std::make_unique<ReadPipeOperation>(&recorder, path_.string()));
+        ASSERT_EQ(signalListener("reused"), 0);
+        ASSERT_TRUE(waitForMessages(recorder, 1));
+    }
+    EXPECT_EQ(recorder.messages, std::vector<QString>{"reused"});
+    struct stat kept {};
+    ASSERT_EQ(::lstat(path_.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, made.st_ino);
+}
+
 TEST_F(PipeTest, StrayFileOrLinkAtPathIsReplacedByFifo) {
     const fs::path target = temp_.path() / "target";
     std::ofstream(target) << "keep";

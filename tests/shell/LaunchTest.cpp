@@ -10,20 +10,51 @@
 #include <QThread>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
+constexpr const char* kPipe = "/tmp/orvbrowser_update_pipe";
+
+// Whether the process holds the update pipe open: its listener waits on it.
+bool listensOnPipe(qint64 pid) {
+    std::error_code error;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error) == kPipe) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+        if (done()) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
 class LaunchTest : public ::testing::Test {
   protected:
-    QProcess* start(const QStringList& arguments) {
-        process_.setProgram(ORV_UPDATER_BINARY);
-        process_.setArguments(arguments);
+    QProcess* start(const QStringList& arguments) { return start(process_, arguments); }
+    QProcess* start(QProcess& process, const QStringList& arguments,
+                    const std::function<void(QProcessEnvironment&)>& adjust = {}) {
+        process.setProgram(ORV_UPDATER_BINARY);
+        process.setArguments(arguments);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", config_.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process_.setProcessEnvironment(environment);
-        process_.start();
-        return &process_;
+        if (adjust) {
+            adjust(environment);
+        }
+        process.setProcessEnvironment(environment);
+        process.start();
+        return &process;
     }
     QString settingsFile() const { return config_.filePath("OrvBrowser/OrvUpdater.conf"); }
     QString storedVersion() const {
@@ -77,7 +108,62 @@ TEST_F(LaunchTest, AcceptedLaunchStoresTheVersionListensAndEndsCleanlyOnTerminat
     ASSERT_TRUE(process->waitForFinished(15000));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), 0);
-    EXPECT_FALSE(QFile::exists("/tmp/orvbrowser_update_pipe"));
+    EXPECT_FALSE(QFile::exists(kPipe));
+}
+
+TEST_F(LaunchTest, WithoutADisplayOneLineOnStandardErrorAndStatusZero) {
+    struct Case {
+        const char* platform;  // empty: the default one
+        const char* display;   // empty: none
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"xcb", ":65000"},  // nothing listens there
+        {"no-such-platform", ""},
+    };
+    for (const Case& c : cases) {
+        QProcess process;
+        start(process, {"4.2"}, [&](QProcessEnvironment& environment) {
+            environment.remove("QT_QPA_PLATFORM");
+            environment.remove("DISPLAY");
+            environment.remove("WAYLAND_DISPLAY");
+            if (*c.platform != '\0') {
+                environment.insert("QT_QPA_PLATFORM", c.platform);
+            }
+            if (*c.display != '\0') {
+                environment.insert("DISPLAY", c.display);
+            }
+        });
+        ASSERT_TRUE(process.waitForFinished(10000)) << c.platform;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.platform;
+        EXPECT_EQ(process.exitCode(), 0) << c.platform;
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "OrvUpdater: no display to show the update window on\n")
+            << c.platform;
+        EXPECT_EQ(storedVersion(), "4.2") << c.platform;
+        EXPECT_FALSE(QFile::exists(kPipe)) << c.platform;
+    }
+}
+
+TEST_F(LaunchTest, SecondLaunchSignalsTheRunningUpdaterAndEnds) {
+    QProcess* first = start({"4.1"});
+    ASSERT_TRUE(first->waitForStarted(10000));
+    ASSERT_TRUE(eventually([&] { return listensOnPipe(first->processId()); }));
+
+    QProcess second;
+    start(second, {"4.2"});
+    ASSERT_TRUE(second.waitForFinished(10000)) << "the second launch opened an updater of its own";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(storedVersion(), "4.2");
+
+    // The first one goes on listening on its FIFO.
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(eventually([&] { return listensOnPipe(first->processId()); }));
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(15000));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(kPipe));
 }
 
 }  // namespace

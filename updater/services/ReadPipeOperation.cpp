@@ -16,10 +16,11 @@ namespace orv {
 namespace {
 
 // Opens the FIFO at `path` for reading without blocking and without following a link. Removes
-// a stray regular file or symbolic link of this user. -1 when there is no usable FIFO.
-int openFifo(const std::string& path) {
+// a stray regular file or symbolic link of this user. -1 when there is no usable FIFO;
+// `created` tells whether this call made the FIFO.
+int openFifo(const std::string& path, bool& created) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        ::mkfifo(path.c_str(), 0666);  // an existing FIFO is reused
+        created = ::mkfifo(path.c_str(), 0666) == 0;  // an existing FIFO is reused
         struct stat before {};
         if (::lstat(path.c_str(), &before) != 0) {
             return -1;
@@ -54,6 +55,15 @@ bool pathNamesFifo(const std::string& path, int fd) {
            atPath.st_ino == open.st_ino && atPath.st_dev == open.st_dev;
 }
 
+// Closes the FIFO, removing it from the path if this listener made it and it still sits there.
+// Another updater may have made the FIFO this one waits on: only its maker removes it.
+void closeFifo(const std::string& path, int fd, bool created) {
+    if (created && pathNamesFifo(path, fd)) {
+        ::unlink(path.c_str());
+    }
+    ::close(fd);
+}
+
 }  // namespace
 
 ReadPipeOperation::ReadPipeOperation(QObject* observer, std::string path)
@@ -62,10 +72,6 @@ ReadPipeOperation::ReadPipeOperation(QObject* observer, std::string path)
 }
 
 ReadPipeOperation::~ReadPipeOperation() {
-    struct stat status {};
-    if (::lstat(path_.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
-        ::unlink(path_.c_str());
-    }
     if (wakeFd_ >= 0) {
         ::close(wakeFd_);
     }
@@ -102,7 +108,8 @@ ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path,
     PipeRead result;
     char buffer[kBufferSize];
     std::memset(buffer, 0, sizeof buffer);
-    int fd = openFifo(path);
+    bool created = false;
+    int fd = openFifo(path, created);
     if (fd < 0) {
         return result;
     }
@@ -122,7 +129,7 @@ ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path,
         if (ready == 0) {
             if (!pathNamesFifo(path, fd)) {
                 ::close(fd);
-                fd = openFifo(path);
+                fd = openFifo(path, created);
                 if (fd < 0) {
                     return result;
                 }
@@ -130,7 +137,7 @@ ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path,
             continue;
         }
         if (wakeFd >= 0 && (fds[1].revents & POLLIN) != 0) {
-            ::close(fd);
+            closeFifo(path, fd, created);
             result.status = PipeRead::Status::Woken;
             return result;
         }
@@ -142,8 +149,7 @@ ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path,
             break;
         }
     }
-    ::close(fd);
-    ::unlink(path.c_str());
+    closeFifo(path, fd, created);
     result.status = PipeRead::Status::Message;
     result.message = messageFromBytes(buffer, n > 0 ? std::size_t(n) : 0);
     return result;

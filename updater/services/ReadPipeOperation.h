@@ -16,7 +16,9 @@ namespace orv {
 // Only a FIFO is ever read. A regular file or symbolic link of this user found at the path is
 // removed; anything else there (a directory, another user's file) makes the listener back off
 // and try again later. When the path is removed or replaced while the listener waits, it moves
-// to a FIFO at the path within kPathCheckMs. Cancelling wakes it from its wait and main() returns.
+// to a FIFO at the path within kPathCheckMs. A FIFO found at the path is used but never removed:
+// only the listener that created a FIFO removes it, after each message and when cancelled.
+// Cancelling wakes the listener from its wait and main() returns.
 class ReadPipeOperation : public Operation {
   public:
     static constexpr const char* kDefaultPath = "/tmp/orvbrowser_update_pipe";
@@ -33,13 +35,13 @@ class ReadPipeOperation : public Operation {
     };
 
     explicit ReadPipeOperation(QObject* observer, std::string path = kDefaultPath);
-    ~ReadPipeOperation() override;  // removes the FIFO at the path
+    ~ReadPipeOperation() override;
 
     void main() override;
 
     // Creates the FIFO, waits for one writer, reads once (at most 1024 bytes, up to the first
-    // NUL), removes the path and returns the message. A null QString when the bytes are not
-    // UTF-8 or the path is unusable.
+    // NUL), removes the FIFO if it made it and returns the message. A null QString when the bytes
+    // are not UTF-8 or the path is unusable.
     static QString readPipe(const std::string& path = kDefaultPath);
     // The same, also returning early (Woken) once `wakeFd` becomes readable.
     static PipeRead readPipe(const std::string& path, int wakeFd);

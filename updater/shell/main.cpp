@@ -1,3 +1,6 @@
+#include "updater/services/ReadPipeOperation.h"
+#include "updater/services/UpdatePipeSignal.h"
+#include "updater/shell/DisplayStartGuard.h"
 #include "updater/shell/LaunchArgument.h"
 #include "updater/shell/QuitOnSignal.h"
 #include "updater/shell/UpdateApplication.h"
@@ -15,8 +18,14 @@ int main(int argc, char* argv[]) {
     }
     // The version must be on disk before any window is loaded.
     orv::UpdateDefaults::storeVersion(QString::fromStdString(*version));
+    // One updater per user: one that is already listening is raised instead.
+    if (orv::UpdatePipeSignal::send(orv::ReadPipeOperation::kDefaultPath)) {
+        return 0;
+    }
 
+    std::optional<orv::DisplayStartGuard> guard(std::in_place);
     QApplication application(argc, argv);
+    guard.reset();
     orv::UpdateApplication::prepare(QLocale());
 
     orv::QuitOnSignal quitOnSignal;
