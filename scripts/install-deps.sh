@@ -11,6 +11,7 @@ packages=(
     libjson-c-dev libcurl4-openssl-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     xvfb xauth fonts-liberation fonts-droid-fallback fonts-noto-cjk curl openssl procps python3
+    libxcb1-dev openbox
     libqt5webkit5 python3-pyqt5.qtwebkit
     qt6-qpa-plugins dbus at-spi2-core python3-pyatspi
 )

@@ -98,6 +98,25 @@ TEST(WindowLayout, PlacesWindowCentredWithAQuarterOfTheFreeHeightAbove) {
     EXPECT_FLOAT_EQ(none.y, 0.0f);
 }
 
+TEST(WindowLayout, FrameTopLeftLeavesAQuarterOfTheFreeHeightAboveTheFrame) {
+    struct Case {
+        float screenWidth, screenHeight, frameWidth, frameHeight;
+        float x, y;
+    };
+    const Case cases[] = {
+        {1440, 900, 470, 330, 485, 142.5f},
+        {1280, 1024, 472, 317, 404, 176.75f},  // a 470 x 292 window in a 1/20/1/5 frame
+        {0, 0, 0, 0, 0, 0},
+        {400, 300, 470, 330, -35, -7.5f},  // larger than the screen
+    };
+    for (const Case& c : cases) {
+        const auto topLeft =
+            WindowLayout::frameTopLeft(c.screenWidth, c.screenHeight, c.frameWidth, c.frameHeight);
+        EXPECT_FLOAT_EQ(topLeft.x, c.x) << c.screenWidth << "x" << c.screenHeight;
+        EXPECT_FLOAT_EQ(topLeft.y, c.y) << c.screenWidth << "x" << c.screenHeight;
+    }
+}
+
 TEST(WindowLayout, ButtonsKeepTheirMarginsAndMinimumWidth) {
     const auto frames = WindowLayout::buttonFrames(470, 50, 80);
     EXPECT_EQ(frames.installX, 386);

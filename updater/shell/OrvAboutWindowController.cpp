@@ -2,12 +2,15 @@
 
 #include "updater/resources/ImageStore.h"
 #include "updater/shell/DownloadProgressText.h"
+#include "updater/shell/WindowFrame.h"
 #include "updater/shell/WindowLayout.h"
 #include "updater/views/StateView.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace orv {
 
@@ -68,16 +71,21 @@ void OrvAboutWindowController::awakeFromNib() {
     }
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->setWindowTitle(text("IDS_TITLE"));
+    placeWindow();
+}
 
-    const QSize windowSize = window_->frameGeometry().size();
+void OrvAboutWindowController::placeWindow() {
+    // Placed from the size of its frame, before it is first shown, so that it does not jump.
+    const QMargins frame = WindowFrame::margins(window_);
+    const QSize windowSize = window_->size().grownBy(frame);
     const QScreen* screen = window_->screen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(0, 0);
-    const WindowLayout::Point origin = WindowLayout::windowOrigin(
+    const WindowLayout::Point topLeft = WindowLayout::frameTopLeft(
         screenSize.width(), screenSize.height(), windowSize.width(), windowSize.height());
-    // Bottom-left screen coordinates to Qt's top-left ones.
-    const float top = static_cast<float>(screenSize.height()) - origin.y -
-                      static_cast<float>(windowSize.height());
-    window_->move(static_cast<int>(origin.x), static_cast<int>(top));
+    // The client area goes inside the frame; the window manager adds the frame around it.
+    const QPoint client(static_cast<int>(topLeft.x) + frame.left(),
+                        static_cast<int>(topLeft.y) + frame.top());
+    window_->setGeometry(QRect(client, window_->size()));
 }
 
 void OrvAboutWindowController::readFromPipe() {
@@ -139,13 +147,21 @@ void OrvAboutWindowController::raiseWindow() {
         return;
     }
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-    if (!window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-        // Changing the flags hides the window; it is shown again below.
-        window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The hint goes to the existing native window: changing the widget's flags would replace that
+    // window, leaving an open sheet behind, attached to the old one.
+    window_->overrideWindowFlags(window_->windowFlags() | Qt::WindowStaysOnTopHint);
+    if (QWindow* handle = window_->windowHandle()) {
+        handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
     }
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // An open sheet stays in front of the window, with the keyboard focus.
+    QWidget* sheet = QApplication::activeModalWidget();
+    if (sheet != nullptr && sheet != window_ && sheet->parentWidget() == window_) {
+        sheet->raise();
+        sheet->activateWindow();
+    }
 }
 
 void OrvAboutWindowController::finishPackage(const QString& path) {

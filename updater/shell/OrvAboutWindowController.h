@@ -80,6 +80,7 @@ class OrvAboutWindowController : public QObject {
     static QString text(const char* key);
     void showQuitConfirmation();
     void raiseWindow();
+    void placeWindow();
 
     QPointer<QWidget> window_;
     Environment environment_;

@@ -23,8 +23,9 @@ UpdateWindow::~UpdateWindow() {
 }
 
 void UpdateWindow::show() {
-    window_->show();
+    // The controller places the window; it is shown only then, where it belongs.
     controller_->awakeFromNib();
+    window_->show();
     delegate_->applicationDidFinishLaunching();
 }
 

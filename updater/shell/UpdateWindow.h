@@ -21,7 +21,7 @@ class UpdateWindow {
                               OrvAboutWindowController::Environment::system());
     ~UpdateWindow();
 
-    // Shows the window and starts the workflow.
+    // Starts the workflow and shows the placed window.
     void show();
 
     CustomizedContentView& window() { return *window_; }

@@ -9,6 +9,12 @@ WindowLayout::Point WindowLayout::windowOrigin(float screenWidth, float screenHe
     return {(screenWidth - windowWidth) * 0.5f, (screenHeight - windowHeight) * 3.0f * 0.25f};
 }
 
+WindowLayout::Point WindowLayout::frameTopLeft(float screenWidth, float screenHeight,
+                                               float windowWidth, float windowHeight) {
+    const Point origin = windowOrigin(screenWidth, screenHeight, windowWidth, windowHeight);
+    return {origin.x, screenHeight - origin.y - windowHeight};
+}
+
 WindowLayout::ButtonFrames WindowLayout::buttonFrames(double contentWidth, double installWidth,
                                                       double cancelWidth) {
     ButtonFrames frames{};

@@ -18,6 +18,10 @@ class WindowLayout {
     // quarters of the free height below and one quarter above. Sizes may be zero.
     static Point windowOrigin(float screenWidth, float screenHeight, float windowWidth,
                               float windowHeight);
+    // The same origin as the top-left corner of the window's frame in top-left screen coordinates
+    // (y growing downwards). The window size is that of its frame.
+    static Point frameTopLeft(float screenWidth, float screenHeight, float windowWidth,
+                              float windowHeight);
 
     // The install button keeps a right margin of 20, the cancel button stands 10 to its left;
     // both are at least 64 wide.
