@@ -114,13 +114,19 @@ TEST_F(OperationQueueTest, ReportToDestroyedObserverIsDroppedWithoutHanging) {
     EXPECT_FALSE(op->lastSent);
 }
 
-// Records whether it ran or was told that it could not start.
-class StartProbe : public orv::Operation {
-  public:
-    void main() override { ran = true; }
-    void cannotStart() override { toldCannotStart = true; }
+// Records whether it ran or was told that it could not start; the record outlives the operation.
+struct StartRecord {
     std::atomic<bool> ran{false};
     bool toldCannotStart = false;
+};
+class StartProbe : public orv::Operation {
+  public:
+    explicit StartProbe(StartRecord& record) : record_(record) {}
+    void main() override { record_.ran = true; }
+    void cannotStart() override { record_.toldCannotStart = true; }
+
+  private:
+    StartRecord& record_;
 };
 
 TEST_F(OperationQueueTest, OperationWithoutAThreadIsToldSoAndNothingIsThrown) {
@@ -135,12 +141,12 @@ TEST_F(OperationQueueTest, OperationWithoutAThreadIsToldSoAndNothingIsThrown) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::setrlimit(RLIMIT_NPROC, &none) != 0) {
             ::_exit(3);
         }
-        auto* probe = new StartProbe;
+        StartRecord record;
         int status = 0;
         try {
             orv::OperationQueue queue;
-            queue.addOperation(std::unique_ptr<orv::Operation>(probe));
-            status = probe->toldCannotStart && !probe->ran && queue.operationCount() == 0 ? 0 : 1;
+            queue.addOperation(std::make_unique<StartProbe>(record));
+            status = record.toldCannotStart && !record.ran && queue.operationCount() == 0 ? 0 : 1;
         } catch (...) {
             status = 2;
         }
