@@ -7,7 +7,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/ReferenceUtf8.h"
-#include "updater/versioncheck/Utf8Validator.h"
+#include "updater/text/Utf8Validator.h"
 #include "updater/versioncheck/VersionCheckOutcome.h"
 #include "updater/versioncheck/VersionReplyParser.h"
 

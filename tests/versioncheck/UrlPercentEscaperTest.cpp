@@ -1,4 +1,4 @@
-#include "updater/versioncheck/UrlPercentEscaper.h"
+#include "updater/text/UrlPercentEscaper.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,32 @@ TEST(UrlPercentEscaper, EscapesOnlyBytesThatCannotStandInAUrl) {
     for (const Case& c : cases) {
         EXPECT_EQ(orv::UrlPercentEscaper::escape(c.in), c.out) << c.in;
     }
+}
+
+TEST(UrlPercentEscaper, UnescapesWellFormedEscapesAndKeepsTheRest) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a%20b", "a b"}, {"%c3%A9", "\xc3\xa9"}, {"%00x", std::string("\0x", 2)},
+        {"100%", "100%"}, {"%4", "%4"},           {"%zz%41", "%zzA"},
+        {"%%41", "%A"},   {"%2541", "%41"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(orv::UrlPercentEscaper::unescape(c.in), c.out) << c.in;
+    }
+}
+
+TEST(UrlPercentEscaper, UnescapeUndoesEscape) {
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '%') {
+            everyByte += char(byte);
+        }
+    }
+    EXPECT_EQ(orv::UrlPercentEscaper::unescape(orv::UrlPercentEscaper::escape(everyByte)),
+              everyByte);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "updater/versioncheck/Utf8Validator.h"
+#include "updater/text/Utf8Validator.h"
 
 #include <gtest/gtest.h>
 

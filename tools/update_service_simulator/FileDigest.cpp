@@ -1,46 +1,27 @@
 #include "tools/update_service_simulator/FileDigest.h"
 
-#include <openssl/evp.h>
+#include "updater/services/PackageVerdict.h"
+#include "updater/services/StreamingDigest.h"
 
-#include <fstream>
-#include <memory>
-#include <vector>
+#include <filesystem>
 
 namespace orv::sim {
 
 std::optional<FileDigest::Result> FileDigest::sha256(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) {
         return std::nullopt;
     }
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    StreamingDigest digest;
+    if (!digest.start(path, size)) {
         return std::nullopt;
     }
-    Result result;
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
-        const auto got = in.gcount();
-        if (got > 0) {
-            EVP_DigestUpdate(ctx.get(), buffer.data(), std::size_t(got));
-            result.size += std::uint64_t(got);
-        }
-    }
-    if (in.bad()) {
+    const auto result = digest.finish(size);
+    if (!result) {
         return std::nullopt;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) {
-        return std::nullopt;
-    }
-    static const char hex[] = "0123456789abcdef";
-    for (unsigned int i = 0; i < length; ++i) {
-        result.sha256 += hex[digest[i] >> 4];
-        result.sha256 += hex[digest[i] & 0xF];
-    }
-    return result;
+    return Result{PackageVerdict::hex(*result), size};
 }
 
 }  // namespace orv::sim

@@ -1,13 +1,15 @@
 #include "updater/services/OrvVersionUpdateOperation.h"
 
 #include "updater/services/PackageFileName.h"
+#include "updater/text/AsciiText.h"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <QString>
 
+#include <strings.h>
+
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,29 +19,17 @@ namespace orv {
 
 namespace {
 
+// Blanks around a header's name and value, and the line end.
+constexpr std::string_view kBlanks = " \t\r\n";
+
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string lowerCase(std::string text) {
-    for (char& c : text) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool isHttpAddress(const std::string& url) {
-    const std::string lower = lowerCase(url.substr(0, 8));
-    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+    return strncasecmp(url.c_str(), "http://", 7) == 0 ||
+           strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
 }  // namespace
@@ -107,7 +97,8 @@ void OrvVersionUpdateOperation::main() {
     settings_.downloadFolder = downloadFolder();
     const std::string cache = cacheFolder();
     const std::string& hash = settings_.verdict.hash();
-    partial_ = PartialDownload(cache, hash.empty() ? sourceFileDownloadURL : lowerCase(hash));
+    partial_ =
+        PartialDownload(cache, hash.empty() ? sourceFileDownloadURL : AsciiText::lower(hash));
     initCurlOnce();
     CURL* easy = settings_.downloadFolder.empty() || cache.empty() || !partial_.prepare()
                      ? nullptr
@@ -313,8 +304,8 @@ bool OrvVersionUpdateOperation::headerLine(const std::string& line) {
     if (colon == std::string::npos) {
         return true;
     }
-    const std::string name = lowerCase(trimmed(line.substr(0, colon)));
-    const std::string value = trimmed(line.substr(colon + 1));
+    const std::string name = AsciiText::lower(AsciiText::trim(line.substr(0, colon), kBlanks));
+    const std::string value = AsciiText::trim(line.substr(colon + 1), kBlanks);
     if (name == "content-disposition") {
         headerDisposition_ = value;
     } else if (name == "etag") {
@@ -330,7 +321,7 @@ bool OrvVersionUpdateOperation::headerLine(const std::string& line) {
         const long long parsed = std::strtoll(value.c_str(), &end, 10);
         headerLength_ = (end != value.c_str() && *end == '\0' && parsed >= 0) ? parsed : -1;
     } else if (name == "transfer-encoding" &&
-               lowerCase(value).find("chunked") != std::string::npos) {
+               AsciiText::lower(value).find("chunked") != std::string::npos) {
         headerLength_ = -1;
     }
     return true;

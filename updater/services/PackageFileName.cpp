@@ -1,40 +1,16 @@
 #include "updater/services/PackageFileName.h"
 
-#include <cctype>
+#include "updater/text/AsciiText.h"
+#include "updater/text/UrlPercentEscaper.h"
+#include "updater/text/Utf8Validator.h"
+
 #include <vector>
 
 namespace orv {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
+constexpr std::string_view kBlanks = " \t";
 
 // Splits a header value at ';' outside double quotes.
 std::vector<std::string> splitParameters(const std::string& value) {
@@ -88,58 +64,7 @@ std::size_t utf8Cut(const std::string& text, std::size_t limit) {
     return cut;
 }
 
-// Length of the valid UTF-8 sequence at `pos`, 0 when the bytes there are not one.
-std::size_t utf8SequenceLength(const std::string& text, std::size_t pos) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = at(pos);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size() || at(pos + 1) < low || at(pos + 1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((at(pos + i) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 }  // namespace
-
-std::string PackageFileName::percentDecode(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += char(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
 
 std::string PackageFileName::fromContentDisposition(const std::string& headerValue) {
     std::string plain;
@@ -150,17 +75,18 @@ std::string PackageFileName::fromContentDisposition(const std::string& headerVal
         if (equals == std::string::npos) {
             continue;
         }
-        const std::string key = lower(trim(parts[i].substr(0, equals)));
-        const std::string value = trim(parts[i].substr(equals + 1));
+        const std::string key =
+            AsciiText::lower(AsciiText::trim(parts[i].substr(0, equals), kBlanks));
+        const std::string value = AsciiText::trim(parts[i].substr(equals + 1), kBlanks);
         if (key == "filename*") {
             // charset'language'percent-encoded-value
             const auto first = value.find('\'');
             const auto second =
                 first == std::string::npos ? std::string::npos : value.find('\'', first + 1);
             if (second != std::string::npos) {
-                const std::string charset = lower(value.substr(0, first));
+                const std::string charset = AsciiText::lower(value.substr(0, first));
                 if (charset == "utf-8" || charset == "us-ascii") {
-                    extended = percentDecode(value.substr(second + 1));
+                    extended = UrlPercentEscaper::unescape(value.substr(second + 1));
                 }
             }
         } else if (key == "filename") {
@@ -178,7 +104,7 @@ std::string PackageFileName::fromUrl(const std::string& url) {
         path = pathStart == std::string::npos ? std::string() : path.substr(pathStart);
     }
     const auto slash = path.rfind('/');
-    return percentDecode(slash == std::string::npos ? path : path.substr(slash + 1));
+    return UrlPercentEscaper::unescape(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 std::string PackageFileName::suggested(const std::string& contentDisposition,
@@ -193,7 +119,7 @@ std::string PackageFileName::safe(const std::string& name) {
     std::string cleaned;
     for (std::size_t i = 0; i < base.size();) {
         const auto byte = static_cast<unsigned char>(base[i]);
-        const std::size_t length = utf8SequenceLength(base, i);
+        const std::size_t length = Utf8Validator::sequenceLength(base, i);
         if (length == 0) {
             cleaned += '_';  // not UTF-8: the path must survive the trip through QString
             ++i;

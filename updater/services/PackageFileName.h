@@ -29,9 +29,6 @@ class PackageFileName {
     // kMaxLength bytes: a longer name loses the end of its stem and keeps its extension, never
     // cutting a UTF-8 sequence. kFallback when nothing is left. Never "." or "..", never hidden.
     static std::string safe(const std::string& name);
-
-    // Decodes %XX escapes; a malformed escape stays as it is.
-    static std::string percentDecode(const std::string& text);
 };
 
 }  // namespace orv

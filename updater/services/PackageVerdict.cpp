@@ -1,6 +1,6 @@
 #include "updater/services/PackageVerdict.h"
 
-#include <cctype>
+#include <strings.h>
 
 namespace orv {
 
@@ -26,11 +26,8 @@ bool PackageVerdict::accepts(std::uint64_t size, const PackageSignature::Digest&
     if (size != size_ || hash_.size() != digest.size() * 2) {
         return false;
     }
-    const std::string actual = hex(digest);
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(hash_[i])) != actual[i]) {
-            return false;
-        }
+    if (strncasecmp(hash_.c_str(), hex(digest).c_str(), hash_.size()) != 0) {
+        return false;
     }
     return signingKey_.empty() || PackageSignature::verify(digest, sign_, signingKey_);
 }

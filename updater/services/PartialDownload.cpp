@@ -1,5 +1,7 @@
 #include "updater/services/PartialDownload.h"
 
+#include "updater/services/PackageVerdict.h"
+
 #include <openssl/evp.h>
 
 #include <sys/stat.h>
@@ -20,16 +22,9 @@ constexpr const char* kValidatorSuffix = ".validator";
 constexpr std::size_t kLongestValidator = 1024;
 
 std::string keyOf(const std::string& identity) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_Digest(identity.data(), identity.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string key;
-    for (unsigned int i = 0; i < 16 && i < length; ++i) {
-        key.push_back(kHex[digest[i] >> 4]);
-        key.push_back(kHex[digest[i] & 0xF]);
-    }
-    return key;
+    PackageSignature::Digest digest{};
+    EVP_Digest(identity.data(), identity.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
+    return PackageVerdict::hex(digest).substr(0, 32);
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {

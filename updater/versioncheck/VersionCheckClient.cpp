@@ -1,7 +1,7 @@
 #include "updater/versioncheck/VersionCheckClient.h"
 
 #include "updater/versioncheck/SystemVersionProbe.h"
-#include "updater/versioncheck/UrlPercentEscaper.h"
+#include "updater/text/UrlPercentEscaper.h"
 #include "updater/versioncheck/VersionCheckOutcome.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
 

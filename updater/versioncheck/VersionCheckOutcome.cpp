@@ -1,6 +1,6 @@
 #include "updater/versioncheck/VersionCheckOutcome.h"
 
-#include "updater/versioncheck/Utf8Validator.h"
+#include "updater/text/Utf8Validator.h"
 #include "updater/versioncheck/VersionReplyParser.h"
 
 namespace orv {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace orv {
@@ -8,6 +9,9 @@ namespace orv {
 class Utf8Validator {
   public:
     static bool isValid(std::string_view bytes);
+    // Length of the valid sequence that starts at `pos` (1 for ASCII), 0 when the bytes there are
+    // not one.
+    static std::size_t sequenceLength(std::string_view bytes, std::size_t pos);
 };
 
 }  // namespace orv
