@@ -45,6 +45,8 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// Stands in for the pipe listener and the version check: returns at once and reports nothing,
+// so only the download under measure runs.
 class InertOperation : public orv::Operation {
   public:
     void main() override {}

@@ -7,6 +7,11 @@ namespace orv {
 
 namespace {
 
+// 1/1024, exact in binary: two factors of it turn bytes into mebibytes.
+constexpr double kPerKibi = 0.0009765625;
+// The remaining time shown never exceeds ten minutes.
+constexpr std::int32_t kLongestRestSeconds = 600;
+
 // Truncates toward zero, saturating at the 32-bit range (a plain conversion is undefined there).
 std::int32_t truncToInt32(double value) {
     if (std::isnan(value)) {
@@ -57,13 +62,13 @@ DownloadProgressText::Line DownloadProgressText::progressLine(
         speedDesc(static_cast<std::uint64_t>(static_cast<std::int64_t>(speed)));
 
     const auto totalMB = static_cast<std::int32_t>(size >> 20);
-    std::int32_t doneMB = truncToInt32(done * 0.0009765625 * 0.0009765625);
+    std::int32_t doneMB = truncToInt32(done * kPerKibi * kPerKibi);
     if (doneMB == 0) {
         doneMB = 1;
     }
     std::int32_t rest = truncToInt32(static_cast<double>(elapsed) * (100.0 - p) / p);
-    if (rest > 600) {
-        rest = 600;
+    if (rest > kLongestRestSeconds) {
+        rest = kLongestRestSeconds;
     }
 
     std::string text = label + " " + std::to_string(rest) + " " + unit + "\xEF\xBC\x8D" +

@@ -38,8 +38,10 @@ class OrvAboutWindowController : public QObject {
         std::function<QString()> storedVersion;
         std::function<bool(const QString& path)> openWithFileManager;
         std::function<bool(const QString& path)> openWithDefaultApplication;
-        std::function<void()> exitAtOnce;  // ends the process with status 0
-        std::function<void()> terminate;   // the application's normal termination
+        // Cancel outside a download: ends the event loop without asking; the process then exits
+        // with status 0 once the queue has stopped.
+        std::function<void()> exitAtOnce;
+        std::function<void()> terminate;  // the application's normal termination
 
         static Environment system();
     };

@@ -152,10 +152,10 @@ void StateView::changeStateView(int state) {
             break;
         case 7:
             warnningColor_ = true;
-            showDownloadSuccessView(true);
+            showDownloadSuccessView();
             break;
         case 8:
-            showDownloadSuccessView(false);
+            showDownloadSuccessView();
             break;
         default:
             break;
@@ -211,7 +211,7 @@ void StateView::showDownloadFailedView() {
     caculateAttributedString(QStringLiteral("download error"), StateStyle);
 }
 
-void StateView::showDownloadSuccessView(bool /*appRunning*/) {
+void StateView::showDownloadSuccessView() {
     downloadDescription_->hide();
     downloadProgress_->hide();
     updateDescription_->show();

@@ -73,7 +73,7 @@ class StateView : public QWidget {
     void showCheckNoNeedUpdateView();
     void showStartDownloadView();
     void showDownloadFailedView();
-    void showDownloadSuccessView(bool appRunning);
+    void showDownloadSuccessView();
 
     // Localised text of `key`; the key itself when the string table lacks it. `defaults`
     // is not consulted.
