@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cctype>
 #include <climits>
 #include <csignal>
 #include <fstream>
@@ -529,6 +530,33 @@ TEST_F(DownloadTest, SignatureIsCheckedOnlyWithASigningKey) {
         download(&recorder, url("/packages/pkg.bin"), settings);
         EXPECT_EQ(recorder.events.back(), c.accepted ? "finish 1" : "finish 0") << c.label;
         EXPECT_EQ(fs::exists(downloads_ / "pkg.bin"), c.accepted) << c.label;
+    }
+}
+
+// The simulator signs the digest the record announces; one it cannot read gets no signature.
+TEST_F(DownloadTest, SignerTakesOnlyA64DigitHexDigest) {
+    const fs::path keyFile = temp_.path() / "signing.pem";
+    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
+    const auto signer = sim::PackageSigner::load(keyFile.string());
+    ASSERT_TRUE(signer);
+    const std::string hash = sha256Hex(package_);
+    std::string upper = hash;
+    for (char& c : upper) {
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const std::string good = signer->signDigestHex(hash);
+    EXPECT_FALSE(good.empty());
+    EXPECT_EQ(signer->signDigestHex(upper), good);
+    const std::string malformed[] = {
+        "",
+        hash.substr(1),
+        hash + "0",
+        "g" + hash.substr(1),
+        hash.substr(0, 63) + ":",
+        std::string(hash).replace(20, 1, 1, '\0'),
+    };
+    for (const std::string& digest : malformed) {
+        EXPECT_EQ(signer->signDigestHex(digest), "") << testing::PrintToString(digest);
     }
 }
 
