@@ -1,8 +1,10 @@
 // The package download against a server that dies or lies about the body, a disk that fills up
 // and a download folder that cannot take the package: each ends in one failure report, with
-// nothing new in the download folder and the package already there untouched.
+// nothing new in the download folder and the package already there untouched, and logs why
+// when logging is on.
 
 #include "tests/services/TestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedTcpServer.h"
 #include "updater/services/OperationQueue.h"
 #include "updater/services/OrvVersionUpdateOperation.h"
@@ -113,17 +115,23 @@ TEST_F(DownloadFaultTest, ABrokenTransferFailsAndKeepsTheEarlierPackage) {
         std::string reply;
         End end;
         rlim_t fileSizeLimit;  // 0: none
+        const char* reason;
     };
     const std::string head = package_.substr(0, 150000);
     const Case cases[] = {
-        {"server killed mid-body", headers(package_.size()) + head, End::Reset, 0},
-        {"body shorter than announced", headers(package_.size()) + head, End::Close, 0},
-        {"body longer than announced", headers(head.size()) + package_, End::Close, 0},
-        {"disk full while writing", headers(package_.size()) + package_, End::Close, 100000},
+        {"server killed mid-body", headers(package_.size()) + head, End::Reset, 0,
+         "connection error (libcurl 56)"},
+        {"body shorter than announced", headers(package_.size()) + head, End::Close, 0,
+         "body shorter than announced"},
+        {"body longer than announced", headers(head.size()) + package_, End::Close, 0,
+         "wrong size"},
+        {"disk full while writing", headers(package_.size()) + package_, End::Close, 100000,
+         "disk write failed (errno 27)"},
     };
     const fs::path folder = temp_.path() / "downloads";
     fs::create_directories(folder);
-    for (const Case& c : cases) {
+    for (const auto& [c, on] : test::casesWithLogging(cases)) {
+        test::LogCapture log("orv.download", on);
         std::ofstream(folder / "pkg.bin", std::ios::binary) << "earlier package";
         ScriptedTcpServer server({{c.reply}}, c.end);
         std::optional<FileSizeLimit> limit;
@@ -135,6 +143,7 @@ TEST_F(DownloadFaultTest, ABrokenTransferFailsAndKeepsTheEarlierPackage) {
         limit.reset();
         EXPECT_EQ(listDir(folder), std::vector<std::string>{"pkg.bin"}) << c.what;
         EXPECT_EQ(readFile(folder / "pkg.bin"), "earlier package") << c.what;
+        log.expectReason(on, std::string("download failed: ") + c.reason, c.what);
     }
 }
 
@@ -143,16 +152,19 @@ TEST_F(DownloadFaultTest, ADownloadFolderThatCannotTakeThePackageFails) {
         const char* what;
         fs::path earlier;  // a file that must stay as it was, alone in its folder
         fs::path folder;
+        const char* reason;
     };
     const fs::path root = temp_.path() / "targets";
     std::vector<Case> cases = {
-        {"folder is a file", root / "a" / "pkg.bin", root / "a" / "pkg.bin"},
-        {"folder inside a file", root / "b" / "pkg.bin", root / "b" / "pkg.bin" / "downloads"},
+        {"folder is a file", root / "a" / "pkg.bin", root / "a" / "pkg.bin", "no usable folder"},
+        {"folder inside a file", root / "b" / "pkg.bin", root / "b" / "pkg.bin" / "downloads",
+         "no usable folder"},
     };
     if (::geteuid() != 0) {  // permissions do not hold root back
-        cases.push_back({"read-only folder", root / "c" / "pkg.bin", root / "c"});
+        cases.push_back({"read-only folder", root / "c" / "pkg.bin", root / "c", "rename failed"});
     }
-    for (const Case& c : cases) {
+    for (const auto& [c, on] : test::casesWithLogging(cases)) {
+        test::LogCapture log("orv.download", on);
         fs::create_directories(c.earlier.parent_path());
         std::ofstream(c.earlier) << "earlier package";
         if (c.folder == c.earlier.parent_path()) {
@@ -165,6 +177,7 @@ TEST_F(DownloadFaultTest, ADownloadFolderThatCannotTakeThePackageFails) {
         fs::permissions(c.earlier.parent_path(), fs::perms::owner_all);
         EXPECT_EQ(readFile(c.earlier), "earlier package") << c.what;
         EXPECT_EQ(listDir(c.earlier.parent_path()), std::vector<std::string>{"pkg.bin"}) << c.what;
+        log.expectReason(on, std::string("download failed: ") + c.reason, c.what);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "updater/services/OrvVersionUpdateOperation.h"
 
 #include "tests/services/TestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
@@ -452,19 +453,21 @@ TEST_F(DownloadTest, RejectedPackageLeavesDownloadFolderUntouched) {
         std::string hash;
         std::string sign;
         std::string key;
+        const char* reason;
     };
     const std::string hash = sha256Hex(package_);
     const Case cases[] = {
-        {"short body", "?nolength=close&drop=" + half, kPackageSize, hash, "", ""},
-        {"wrong digest", "", kPackageSize, sha256Hex(package_ + "x"), "", ""},
-        {"wrong size", "", kPackageSize + 1, hash, "", ""},
-        {"no hash", "", kPackageSize, "", "", ""},
-        {"204", "?status=204", kPackageSize, hash, "", ""},
+        {"short body", "?nolength=close&drop=" + half, kPackageSize, hash, "", "", "wrong size"},
+        {"wrong digest", "", kPackageSize, sha256Hex(package_ + "x"), "", "", "digest mismatch"},
+        {"wrong size", "", kPackageSize + 1, hash, "", "", "wrong size"},
+        {"no hash", "", kPackageSize, "", "", "", "digest mismatch"},
+        {"204", "?status=204", kPackageSize, hash, "", "", "wrong size"},
         {"bad signature", "", kPackageSize, hash, signer->signDigestHex(sha256Hex("other")),
-         signer->publicKeyBase64()},
+         signer->publicKeyBase64(), "bad signature"},
     };
     for (const auto& c : cases) {
         for (const bool existing : {false, true}) {
+            test::LogCapture log("orv.download", !existing);  // on, then off
             fs::remove_all(downloads_);
             fs::create_directories(downloads_);
             if (existing) {
@@ -489,6 +492,7 @@ TEST_F(DownloadTest, RejectedPackageLeavesDownloadFolderUntouched) {
                 EXPECT_TRUE(listDir(downloads_).empty()) << c.label;
             }
             EXPECT_TRUE(listDir(cache_).empty()) << c.label;
+            log.expectReason(!existing, std::string("download failed: ") + c.reason, c.label);
         }
     }
 }
@@ -558,6 +562,46 @@ TEST_F(DownloadTest, SignerTakesOnlyA64DigitHexDigest) {
     for (const std::string& digest : malformed) {
         EXPECT_EQ(signer->signDigestHex(digest), "") << testing::PrintToString(digest);
     }
+}
+
+// Transfers that fail before a package is there log their reason (when logging is on).
+TEST_F(DownloadTest, EachTransferFailureLogsItsReasonOnlyWhenLoggingIsOn) {
+    struct Case {
+        const char* label;
+        std::string address;
+        double idleTimeout;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not found", url("/packages/absent.bin"), 10.0, "HTTP status 404"},
+        {"server error", url("/packages/pkg.bin?status=500"), 10.0, "HTTP status 500"},
+        {"dropped", url("/packages/pkg.bin?drop=100000"), 10.0, "body shorter than announced"},
+        {"nothing listening", "http://127.0.0.1:1/pkg.bin", 10.0, "connection refused"},
+        {"stalled", url("/packages/pkg.bin?stall=70000&stallms=1200"), 0.3, "timed out"},
+        {"too many redirects", url("/redirect/12/packages/pkg.bin"), 10.0, "redirect refused"},
+        {"redirect to ftp", url("/packages/pkg.bin?location=ftp%3A%2F%2F127.0.0.1%2Fpkg.bin"), 10.0,
+         "redirect refused"},
+        {"file address", "file:///etc/hostname", 10.0, "bad address"},
+    };
+    for (const auto& [c, on] : test::casesWithLogging(cases)) {
+        test::LogCapture log("orv.download", on);
+        fs::remove_all(cache_);  // no case continues the bytes an earlier one kept
+        auto settings = expectingPackage();
+        settings.idleTimeout = c.idleTimeout;
+        DownloadRecorder recorder;
+        download(&recorder, c.address, settings);
+        ASSERT_FALSE(recorder.events.empty()) << c.label;
+        ASSERT_EQ(recorder.events.back(), "finish 0") << c.label;
+        log.expectReason(on, std::string("download failed: ") + c.reason, c.label);
+    }
+}
+
+TEST_F(DownloadTest, SuccessLogsNothing) {
+    test::LogCapture log("orv.download", true);
+    DownloadRecorder recorder;
+    download(&recorder, url("/packages/pkg.bin"));
+    ASSERT_EQ(recorder.events.back(), "finish 1");
+    EXPECT_TRUE(log.take().empty());
 }
 
 // A transfer dropped half way keeps its bytes in the cache; the next attempt at the same

@@ -1,7 +1,8 @@
 // The version check against an update service that misbehaves on the wire: a reply cut off by a
 // dying server, a reply that drips in slowly, and an HTTPS server whose certificate does not
-// verify.
+// verify. Each failure logs its reason when logging is on.
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedTcpServer.h"
 #include "tests/versioncheck/LoopbackServer.h"
 #include "updater/versioncheck/VersionCheckClient.h"
@@ -25,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using orv::VersionCheckClient;
 using orv::VersionInfo;
+using orv::test::LogCapture;
 using orv::test::ScriptedTcpServer;
 
 VersionInfo failure() {
@@ -51,22 +53,29 @@ TEST(UpdateServiceFaults, AReplyCutOffByADyingServerFails) {
         const char* what;
         std::string sent;
         End end;
+        const char* reason;
     };
     const std::string body = R"({"Flags": 1, "NewVer": "3.0"})";
     const std::string announced = "Content-Length: " + std::to_string(body.size() + 50) + "\r\n";
     const Case cases[] = {
-        {"closed within the status line", "HTTP/1.1 20", End::Close},
-        {"closed within the headers", "HTTP/1.1 200 OK\r\nContent-Le", End::Reset},
-        {"closed before the announced length", headers(announced) + body, End::Close},
-        {"reset before the announced length", headers(announced) + body, End::Reset},
+        {"closed within the status line", "HTTP/1.1 20", End::Close, "no response"},
+        {"closed within the headers", "HTTP/1.1 200 OK\r\nContent-Le", End::Reset,
+         "connection error (libcurl 56)"},
+        {"closed before the announced length", headers(announced) + body, End::Close,
+         "body shorter than announced"},
+        {"reset before the announced length", headers(announced) + body, End::Reset,
+         "connection error (libcurl 56)"},
         {"closed within a chunk", headers("Transfer-Encoding: chunked\r\n") + "40\r\n" + body,
-         End::Close},
+         End::Close, "body shorter than announced"},
         {"closed before the last chunk",
-         headers("Transfer-Encoding: chunked\r\n") + "1d\r\n" + body + "\r\n", End::Close},
+         headers("Transfer-Encoding: chunked\r\n") + "1d\r\n" + body + "\r\n", End::Close,
+         "body shorter than announced"},
     };
-    for (const Case& c : cases) {
+    for (const auto& [c, on] : orv::test::casesWithLogging(cases)) {
+        LogCapture log("orv.check", on);
         ScriptedTcpServer server({{c.sent}}, c.end);
         EXPECT_EQ(check(server.url()), failure()) << c.what;
+        log.expectReason(on, std::string("check failed: ") + c.reason, c.what);
     }
 }
 
@@ -151,8 +160,12 @@ TEST(UpdateServiceFaults, HttpsWithACertificateThatDoesNotVerifyIsRefused) {
     EXPECT_EQ(answer->status, 200);
     ASSERT_EQ(requests.load(), 1);
 
-    // ... while the check refuses it before sending the request.
-    EXPECT_EQ(check("https://127.0.0.1:" + std::to_string(port)), failure());
+    // ... while the check refuses it before sending the request, and says why.
+    for (const bool on : {true, false}) {
+        LogCapture log("orv.check", on);
+        EXPECT_EQ(check("https://127.0.0.1:" + std::to_string(port)), failure());
+        log.expectReason(on, "check failed: TLS failure (libcurl 60)", "self-signed");
+    }
     EXPECT_EQ(requests.load(), 1);
 
     server.stop();

@@ -1,3 +1,4 @@
+#include "tests/support/LogCapture.h"
 #include "tests/versioncheck/LoopbackServer.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
@@ -16,6 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using orv::VersionCheckClient;
 using orv::VersionInfo;
+using orv::test::casesWithLogging;
+using orv::test::LogCapture;
 
 constexpr const char* kUin = "20480512";
 const std::string kWorkedReply =
@@ -97,24 +100,25 @@ TEST(VersionCheckClient, ReplyOutcomes) {
         const char* name;
         int status;
         std::string body;
-        bool connectionError;
+        const char* reason;  // logged when the check fails; nullptr for a success
     };
     const std::size_t cap = 1024 * 1024;
     std::string exactlyCap = R"({"Flags": 1})";
     exactlyCap += std::string(cap - exactlyCap.size(), ' ');
     const Case cases[] = {
-        {"200 worked example", 200, kWorkedReply, false},
-        {"200 empty object", 200, "{}", false},
-        {"404 with JSON", 404, kWorkedReply, true},
-        {"500", 500, kWorkedReply, true},
-        {"invalid UTF-8", 200, "{\"NewVer\": \"\xff\xfe\", \"Flags\": 1}", true},
-        {"empty body", 200, "", true},
-        {"not JSON", 200, "<html>busy</html>", true},
-        {"not an object", 200, "[{\"Flags\": 1}]", true},
-        {"body of exactly 1 MiB", 200, exactlyCap, false},
-        {"body above 1 MiB", 200, exactlyCap + " ", true},
+        {"200 worked example", 200, kWorkedReply, nullptr},
+        {"200 empty object", 200, "{}", nullptr},
+        {"404 with JSON", 404, kWorkedReply, "HTTP status 404"},
+        {"500", 500, kWorkedReply, "HTTP status 500"},
+        {"invalid UTF-8", 200, "{\"NewVer\": \"\xff\xfe\", \"Flags\": 1}", "reply not UTF-8"},
+        {"empty body", 200, "", "malformed reply"},
+        {"not JSON", 200, "<html>busy</html>", "malformed reply"},
+        {"not an object", 200, "[{\"Flags\": 1}]", "malformed reply"},
+        {"body of exactly 1 MiB", 200, exactlyCap, nullptr},
+        {"body above 1 MiB", 200, exactlyCap + " ", "reply too large"},
     };
-    for (const Case& c : cases) {
+    for (const auto& [c, on] : casesWithLogging(cases)) {
+        LogCapture log("orv.check", on);
         LoopbackServer loopback;
         loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
             response.status = c.status;
@@ -123,9 +127,12 @@ TEST(VersionCheckClient, ReplyOutcomes) {
         loopback.start();
         const VersionInfo r =
             VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
-        EXPECT_EQ(r.isConnectionError(), c.connectionError) << c.name;
-        if (c.connectionError) {
+        EXPECT_EQ(r.isConnectionError(), c.reason != nullptr) << c.name;
+        if (c.reason != nullptr) {
             EXPECT_EQ(r, failure()) << c.name;
+            log.expectReason(on, std::string("check failed: ") + c.reason, c.name);
+        } else {
+            EXPECT_TRUE(log.take().empty()) << c.name;
         }
     }
 }
@@ -169,7 +176,9 @@ TEST(VersionCheckClient, StalledServerFailsAfterTheIdleTimeout) {
         const char* name;
         bool sendHeadersFirst;
     };
-    for (const Case c : {Case{"nothing sent", false}, Case{"stall after first bytes", true}}) {
+    const Case cases[] = {{"nothing sent", false}, {"stall after first bytes", true}};
+    for (const auto& [c, on] : casesWithLogging(cases)) {
+        LogCapture log("orv.check", on);
         LoopbackServer loopback;
         loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
             if (!c.sendHeadersFirst) {
@@ -190,20 +199,28 @@ TEST(VersionCheckClient, StalledServerFailsAfterTheIdleTimeout) {
         const VersionInfo r =
             VersionCheckClient(settingsFor(loopback.url(), 300ms)).checkVersion("2.1", 1);
         EXPECT_EQ(r, failure()) << c.name;
+        log.expectReason(on, "check failed: timed out", c.name);
     }
 }
 
-TEST(VersionCheckClient, ConnectionRefusedFails) {
-    const std::string url = "http://127.0.0.1:" + std::to_string(closedPort());
-    EXPECT_EQ(VersionCheckClient(settingsFor(url)).checkVersion("2.1", 1), failure());
-}
-
-TEST(VersionCheckClient, UnresolvableOrForbiddenServiceAddressFails) {
-    const char* urls[] = {"http://host.invalid", "ftp://127.0.0.1/", "file:///etc/passwd", "",
-                          "not a url"};
-    for (const char* url : urls) {
-        EXPECT_EQ(VersionCheckClient(settingsFor(url, 2000ms)).checkVersion("2.1", 1), failure())
-            << url;
+TEST(VersionCheckClient, UnreachableUnresolvableOrForbiddenServiceAddressFails) {
+    struct Case {
+        std::string url;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + std::to_string(closedPort()), "connection refused"},
+        {"http://host.invalid", "host name not resolved"},
+        {"ftp://127.0.0.1/", "bad address"},
+        {"file:///etc/passwd", "bad address"},
+        {"", "bad address"},
+        {"not a url", "bad address"},
+    };
+    for (const auto& [c, on] : casesWithLogging(cases)) {
+        LogCapture log("orv.check", on);
+        EXPECT_EQ(VersionCheckClient(settingsFor(c.url, 2000ms)).checkVersion("2.1", 1), failure())
+            << c.url;
+        log.expectReason(on, std::string("check failed: ") + c.reason, c.url);
     }
 }
 
@@ -219,7 +236,8 @@ TEST(VersionCheckClient, RedirectsFollowHttpOnly) {
         {"gopher://127.0.0.1/", true},
         {"LOOP", true},
     };
-    for (const Case& c : cases) {
+    for (const auto& [c, on] : casesWithLogging(cases)) {
+        LogCapture log("orv.check", on);
         LoopbackServer loopback;
         loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
             const std::string target = c.location == "SELF"   ? loopback.url("/moved")
@@ -240,6 +258,9 @@ TEST(VersionCheckClient, RedirectsFollowHttpOnly) {
         if (!c.connectionError) {
             EXPECT_EQ(r.version(), "3.0");
             EXPECT_TRUE(r.hasNewVersion());
+            EXPECT_TRUE(log.take().empty());
+        } else {
+            log.expectReason(on, "check failed: redirect refused", c.location);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 namespace {
 
+using orv::FailureReason;
 using orv::VersionCheckOutcome;
 using orv::VersionInfo;
 
@@ -14,32 +15,41 @@ TEST(VersionCheckOutcome, FailuresHoldNothingOfTheReply) {
         bool hasResponse;
         long status;
         std::string body;
+        FailureReason reason;
     };
     const std::string good = R"({"Flags": 1, "NewVer": "2.2"})";
+    const FailureReason malformed = FailureReason::MalformedReply;
+    const FailureReason notUtf8 = FailureReason::NotUtf8;
     const Case cases[] = {
-        {"transport error", true, true, 200, good},
-        {"no response", false, false, 200, good},
-        {"status 404 with JSON", false, true, 404, good},
-        {"status 500", false, true, 500, good},
-        {"status 204", false, true, 204, good},
-        {"status 0", false, true, 0, good},
-        {"empty body", false, true, 200, ""},
-        {"not JSON", false, true, 200, "<html>hello</html>"},
-        {"truncated JSON", false, true, 200, R"({"Flags": 1, "NewVer": "2.)"},
-        {"array", false, true, 200, "[1, 2]"},
-        {"string", false, true, 200, "\"x\""},
-        {"number", false, true, 200, "1"},
-        {"null", false, true, 200, "null"},
-        {"invalid UTF-8 byte", false, true, 200, "{\"NewVer\": \"\xff\", \"Flags\": 1}"},
-        {"overlong UTF-8", false, true, 200, "{\"NewVer\": \"\xc0\xaf\", \"Flags\": 1}"},
-        {"UTF-16 surrogate", false, true, 200, "{\"NewVer\": \"\xed\xa0\x80\", \"Flags\": 1}"},
-        {"cut UTF-8 sequence", false, true, 200, "{\"Flags\": 1, \"NewVer\": \"\xe7\x89\"}"},
+        {"transport error", true, true, 200, good, FailureReason::TimedOut},
+        {"no response", false, false, 200, good, FailureReason::NoResponse},
+        {"status 404 with JSON", false, true, 404, good, {FailureReason::HttpStatus, 404}},
+        {"status 500", false, true, 500, good, {FailureReason::HttpStatus, 500}},
+        {"status 204", false, true, 204, good, {FailureReason::HttpStatus, 204}},
+        {"status 0", false, true, 0, good, {FailureReason::HttpStatus, 0}},
+        {"empty body", false, true, 200, "", malformed},
+        {"not JSON", false, true, 200, "<html>hello</html>", malformed},
+        {"truncated JSON", false, true, 200, R"({"Flags": 1, "NewVer": "2.)", malformed},
+        {"array", false, true, 200, "[1, 2]", malformed},
+        {"string", false, true, 200, "\"x\"", malformed},
+        {"number", false, true, 200, "1", malformed},
+        {"null", false, true, 200, "null", malformed},
+        {"invalid UTF-8 byte", false, true, 200, "{\"NewVer\": \"\xff\", \"Flags\": 1}", notUtf8},
+        {"overlong UTF-8", false, true, 200, "{\"NewVer\": \"\xc0\xaf\", \"Flags\": 1}", notUtf8},
+        {"UTF-16 surrogate", false, true, 200, "{\"NewVer\": \"\xed\xa0\x80\", \"Flags\": 1}",
+         notUtf8},
+        {"cut UTF-8 sequence", false, true, 200, "{\"Flags\": 1, \"NewVer\": \"\xe7\x89\"}",
+         notUtf8},
     };
     VersionInfo failure;
     failure.setIsConnectionError(true);
     for (const Case& c : cases) {
-        EXPECT_EQ(VersionCheckOutcome::record(c.error, c.hasResponse, c.status, c.body), failure)
+        // A transport error keeps the reason the transport gave.
+        FailureReason reason = FailureReason::TimedOut;
+        EXPECT_EQ(VersionCheckOutcome::record(c.error, c.hasResponse, c.status, c.body, &reason),
+                  failure)
             << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
     }
 }
 
@@ -63,7 +73,9 @@ TEST(VersionCheckOutcome, NewVersionFollowsFlagsAlone) {
         {"{}", false, 0},
     };
     for (const Case& c : cases) {
-        const VersionInfo r = VersionCheckOutcome::record(false, true, 200, c.body);
+        FailureReason reason = FailureReason::TimedOut;
+        const VersionInfo r = VersionCheckOutcome::record(false, true, 200, c.body, &reason);
+        EXPECT_FALSE(reason) << c.body;
         EXPECT_FALSE(r.isConnectionError()) << c.body;
         EXPECT_EQ(r.hasNewVersion(), c.hasNewVersion) << c.body;
         EXPECT_EQ(r.flag(), c.flag) << c.body;

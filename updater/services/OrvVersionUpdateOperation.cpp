@@ -1,5 +1,7 @@
 #include "updater/services/OrvVersionUpdateOperation.h"
 
+#include "updater/services/CurlFailure.h"
+#include "updater/services/LogCategories.h"
 #include "updater/services/PackageFileName.h"
 #include "updater/text/AsciiText.h"
 
@@ -10,6 +12,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +94,7 @@ std::string OrvVersionUpdateOperation::cacheFolder() const {
 
 void OrvVersionUpdateOperation::main() {
     if (sourceFileDownloadURL.empty() || !isHttpAddress(sourceFileDownloadURL)) {
+        fail(FailureReason::BadAddress);
         didFailWithError();
         return;
     }
@@ -104,6 +108,7 @@ void OrvVersionUpdateOperation::main() {
                      ? nullptr
                      : curl_easy_init();
     if (easy == nullptr) {
+        fail(FailureReason::NoFolder);
         didFailWithError();
         return;
     }
@@ -114,6 +119,7 @@ void OrvVersionUpdateOperation::main() {
         offset_ = resumeFrom_;
         if (!writer_.open(partial_.dataPath(), resumeFrom_) ||
             !digest_.start(partial_.dataPath(), resumeFrom_)) {
+            fail({FailureReason::DiskWrite, errno});
             break;
         }
         transfer = runTransfer(easy);
@@ -132,6 +138,9 @@ void OrvVersionUpdateOperation::main() {
         finish = true;
         return;
     }
+    if (transfer == Transfer::Completed && !written) {
+        fail({FailureReason::DiskWrite, errno});
+    }
     if (transfer == Transfer::Completed && written && verifyAndPublish()) {
         downloadDidFinish();
         return;
@@ -149,8 +158,15 @@ bool OrvVersionUpdateOperation::verifyAndPublish() {
     if (isCancelled()) {
         return false;  // the partial data stays for a later attempt
     }
-    const bool ok = digest && settings_.verdict.accepts(length, *digest) &&
-                    PackageFileWriter::publish(partial_.dataPath(), destinationFilename);
+    bool ok = false;
+    if (!digest) {
+        fail(FailureReason::DiskRead);
+    } else if (const auto rejection = settings_.verdict.rejection(length, *digest)) {
+        fail(rejection);
+    } else {
+        ok = PackageFileWriter::publish(partial_.dataPath(), destinationFilename) ||
+             fail(FailureReason::Rename);
+    }
     partial_.remove();
     return ok;
 }
@@ -188,6 +204,7 @@ OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer(CURL*
         headers.reset(curl_slist_append(nullptr, range.c_str()));
         curl_slist* list = headers ? curl_slist_append(headers.get(), guard.c_str()) : nullptr;
         if (list == nullptr) {
+            fail({FailureReason::ConnectionLost, CURLE_OUT_OF_MEMORY});
             return Transfer::Failed;
         }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
@@ -195,6 +212,7 @@ OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer(CURL*
 
     CURLM* multi = curl_multi_init();
     if (multi == nullptr) {
+        fail({FailureReason::ConnectionLost, CURLE_OUT_OF_MEMORY});
         return Transfer::Failed;
     }
     curl_multi_add_handle(multi, easy);
@@ -253,7 +271,19 @@ OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer(CURL*
         return Transfer::RangeRefused;
     }
     const bool completed = done && !timedOut && result == CURLE_OK && responded_ && !failed_;
-    return completed ? Transfer::Completed : Transfer::Failed;
+    if (completed || isCancelled()) {
+        return completed ? Transfer::Completed : Transfer::Failed;
+    }
+    long redirects = 0;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (timedOut) {
+        fail(FailureReason::TimedOut);
+    } else if (result != CURLE_OK) {
+        fail(CurlFailure::reason(result, redirects > 0));
+    } else {
+        fail(FailureReason::NoResponse);
+    }
+    return Transfer::Failed;
 }
 
 void OrvVersionUpdateOperation::wake() {
@@ -344,7 +374,7 @@ bool OrvVersionUpdateOperation::headersEnded() {
     }
     if (status >= 400) {
         failed_ = true;
-        return false;
+        return fail({FailureReason::HttpStatus, status});
     }
     if (!startBody(status)) {
         failed_ = true;
@@ -376,14 +406,14 @@ bool OrvVersionUpdateOperation::startBody(long status) {
                                slash == '/' && first == resumeFrom_ && last >= first;
         if (!continues) {
             partial_.remove();
-            return false;
+            return fail(FailureReason::BadContinuation);
         }
         offset_ = resumeFrom_;
     } else {
         offset_ = 0;
         if (writer_.length() > 0 &&
             (!writer_.restart() || !digest_.start(partial_.dataPath(), 0))) {
-            return false;
+            return fail({FailureReason::DiskWrite, errno});
         }
     }
     partial_.saveValidator(headerETag_, headerLastModified_);
@@ -408,9 +438,13 @@ bool OrvVersionUpdateOperation::didReceiveDataOfLength(const char* data, std::si
         return true;
     }
     lastActivity_ = std::chrono::steady_clock::now();
-    if (isCancelled() || !writer_.isOpen() || !writer_.write(data, length)) {
+    if (isCancelled()) {
         failed_ = true;
         return false;
+    }
+    if (!writer_.isOpen() || !writer_.write(data, length)) {
+        failed_ = true;
+        return fail({FailureReason::DiskWrite, errno});
     }
     recivedDataLength += std::int64_t(length);
     digest_.grownTo(writer_.written());
@@ -418,7 +452,15 @@ bool OrvVersionUpdateOperation::didReceiveDataOfLength(const char* data, std::si
     return true;
 }
 
+bool OrvVersionUpdateOperation::fail(FailureReason reason) {
+    if (!failure_) {
+        failure_ = reason;
+    }
+    return false;
+}
+
 void OrvVersionUpdateOperation::didFailWithError() {
+    qCInfo(downloadLog, "download failed: %s", failure_.text().c_str());
     progress_.flush();
     report(observer, "finishDownload", Delivery::Wait, false);
     finish = true;

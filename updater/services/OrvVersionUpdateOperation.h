@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updater/services/FailureReason.h"
 #include "updater/services/Operation.h"
 #include "updater/services/PackageFileWriter.h"
 #include "updater/services/PackageVerdict.h"
@@ -75,6 +76,8 @@ class OrvVersionUpdateOperation : public Operation {
     bool decideDestinationWithSuggestedFilename(const std::string& suggestedFilename);
     bool didReceiveDataOfLength(const char* data, std::size_t length);
     void didFailWithError();
+    // Keeps the first reason of a failure; false, for the callbacks to return.
+    bool fail(FailureReason reason);
     void downloadDidFinish();
 
     enum class Transfer { Completed, Failed, RangeRefused };
@@ -108,6 +111,7 @@ class OrvVersionUpdateOperation : public Operation {
     bool rangeRefused_ = false;     // the server cannot continue from resumeFrom_
     bool skippingBody_ = false;     // the current response is a followed redirect
     bool failed_ = false;           // a callback decided the download fails
+    FailureReason failure_;         // the first reason, logged at the end
     bool inHeaderBlock_ = false;    // between a status line and the blank line after it
     std::string headerDisposition_;
     std::int64_t headerLength_ = -1;

@@ -22,14 +22,19 @@ std::string PackageVerdict::hex(const PackageSignature::Digest& digest) {
     return text;
 }
 
-bool PackageVerdict::accepts(std::uint64_t size, const PackageSignature::Digest& digest) const {
-    if (size != size_ || hash_.size() != digest.size() * 2) {
-        return false;
+FailureReason::Kind PackageVerdict::rejection(std::uint64_t size,
+                                              const PackageSignature::Digest& digest) const {
+    if (size != size_) {
+        return FailureReason::WrongSize;
     }
-    if (strncasecmp(hash_.c_str(), hex(digest).c_str(), hash_.size()) != 0) {
-        return false;
+    if (hash_.size() != digest.size() * 2 ||
+        strncasecmp(hash_.c_str(), hex(digest).c_str(), hash_.size()) != 0) {
+        return FailureReason::DigestMismatch;
     }
-    return signingKey_.empty() || PackageSignature::verify(digest, sign_, signingKey_);
+    if (!signingKey_.empty() && !PackageSignature::verify(digest, sign_, signingKey_)) {
+        return FailureReason::BadSignature;
+    }
+    return FailureReason::None;
 }
 
 }  // namespace orv

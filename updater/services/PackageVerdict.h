@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updater/services/FailureReason.h"
 #include "updater/services/PackageSignature.h"
 
 #include <cstdint>
@@ -16,7 +17,8 @@ class PackageVerdict {
     // `signingKey`: base64 raw public key; empty accepts packages without looking at `sign`.
     PackageVerdict(std::uint64_t size, std::string hash, std::string sign, std::string signingKey);
 
-    bool accepts(std::uint64_t size, const PackageSignature::Digest& digest) const;
+    // None for the announced package; else WrongSize, DigestMismatch or BadSignature.
+    FailureReason::Kind rejection(std::uint64_t size, const PackageSignature::Digest& digest) const;
 
     std::uint64_t size() const { return size_; }
     const std::string& hash() const { return hash_; }

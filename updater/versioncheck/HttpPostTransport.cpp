@@ -1,5 +1,7 @@
 #include "updater/versioncheck/HttpPostTransport.h"
 
+#include "updater/services/CurlFailure.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -88,6 +90,7 @@ HttpPostTransport::Result HttpPostTransport::post(const std::string& url,
         headerList.reset();
     }
     if (!easy || !multi || !headerList) {
+        result.failure = {FailureReason::ConnectionLost, CURLE_OUT_OF_MEMORY};
         return result;
     }
 
@@ -122,6 +125,7 @@ HttpPostTransport::Result HttpPostTransport::post(const std::string& url,
     {
         std::lock_guard lock(mutex_);
         if (cancelled_) {
+            result.failure = FailureReason::Cancelled;
             return result;
         }
         multi_ = multi.get();
@@ -132,6 +136,7 @@ HttpPostTransport::Result HttpPostTransport::post(const std::string& url,
     int running = 1;
     while (running > 0) {
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result.failure = {FailureReason::ConnectionLost, CURLE_FAILED_INIT};
             aborted = true;
             break;
         }
@@ -140,12 +145,14 @@ HttpPostTransport::Result HttpPostTransport::post(const std::string& url,
         }
         const auto idle = Clock::now() - transfer.lastActivity;
         if (idle >= options_.idleTimeout) {
+            result.failure = FailureReason::TimedOut;
             aborted = true;
             break;
         }
         {
             std::lock_guard lock(mutex_);
             if (cancelled_) {
+                result.failure = FailureReason::Cancelled;
                 aborted = true;
                 break;
             }
@@ -154,6 +161,7 @@ HttpPostTransport::Result HttpPostTransport::post(const std::string& url,
             std::chrono::duration_cast<std::chrono::milliseconds>(options_.idleTimeout - idle);
         const int waitMs = int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 200));
         if (curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+            result.failure = {FailureReason::ConnectionLost, CURLE_FAILED_INIT};
             aborted = true;
             break;
         }
@@ -170,7 +178,9 @@ HttpPostTransport::Result HttpPostTransport::post(const std::string& url,
         }
     }
     long status = 0;
+    long redirects = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(e, CURLINFO_REDIRECT_COUNT, &redirects);
     curl_multi_remove_handle(multi.get(), e);
     {
         std::lock_guard lock(mutex_);
@@ -179,6 +189,11 @@ HttpPostTransport::Result HttpPostTransport::post(const std::string& url,
 
     result.hasResponse = status != 0;
     result.statusCode = status;
+    if (transfer.tooLarge) {
+        result.failure = FailureReason::TooLarge;
+    } else if (!aborted) {
+        result.failure = CurlFailure::reason(code, redirects > 0);
+    }
     if (aborted || code != CURLE_OK || transfer.tooLarge) {
         return result;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updater/services/FailureReason.h"
+
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -20,6 +22,7 @@ class HttpPostTransport {
 
     struct Result {
         bool error = false;        // the transfer failed, was cancelled or the body was too big
+        FailureReason failure;     // why, when error is set
         bool hasResponse = false;  // a status line was received
         long statusCode = 0;       // of the last response
         std::string body;          // empty after an error

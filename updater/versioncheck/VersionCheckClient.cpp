@@ -1,7 +1,8 @@
 #include "updater/versioncheck/VersionCheckClient.h"
 
-#include "updater/versioncheck/SystemVersionProbe.h"
+#include "updater/services/LogCategories.h"
 #include "updater/text/UrlPercentEscaper.h"
+#include "updater/versioncheck/SystemVersionProbe.h"
 #include "updater/versioncheck/VersionCheckOutcome.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
 
@@ -23,8 +24,13 @@ VersionInfo VersionCheckClient::checkVersion(const std::string& localVersion,
         VersionCheckRequest::text(osVersionNumber, localVersion, settings_.uin);
     const HttpPostTransport::Result reply =
         transport_.post(UrlPercentEscaper::escape(settings_.serviceUrl), "text/plain", body);
-    return VersionCheckOutcome::record(reply.error, reply.hasResponse, reply.statusCode,
-                                       reply.body);
+    FailureReason reason = reply.failure;
+    VersionInfo record = VersionCheckOutcome::record(reply.error, reply.hasResponse,
+                                                     reply.statusCode, reply.body, &reason);
+    if (reason) {
+        qCInfo(checkLog, "check failed: %s", reason.text().c_str());
+    }
+    return record;
 }
 
 VersionInfo VersionCheckClient::checkVersion(const std::string& localVersion) {

@@ -5,6 +5,17 @@
 
 namespace orv {
 
+namespace {
+
+VersionInfo failed(FailureReason* reason, FailureReason why) {
+    if (reason != nullptr) {
+        *reason = why;
+    }
+    return VersionCheckOutcome::failure();
+}
+
+}  // namespace
+
 VersionInfo VersionCheckOutcome::failure() {
     VersionInfo record;
     record.setIsConnectionError(true);
@@ -12,20 +23,28 @@ VersionInfo VersionCheckOutcome::failure() {
 }
 
 VersionInfo VersionCheckOutcome::record(bool transportError, bool hasResponse, long statusCode,
-                                        const std::string& body) {
-    if (transportError || !hasResponse || statusCode != 200) {
+                                        const std::string& body, FailureReason* reason) {
+    if (transportError) {
         return failure();
     }
-    std::optional<std::string> text;
-    if (Utf8Validator::isValid(body)) {
-        text = body;
+    if (!hasResponse) {
+        return failed(reason, FailureReason::NoResponse);
     }
-    std::optional<VersionInfo> parsed = VersionReplyParser::parseStringValue(text);
+    if (statusCode != 200) {
+        return failed(reason, {FailureReason::HttpStatus, statusCode});
+    }
+    if (!Utf8Validator::isValid(body)) {
+        return failed(reason, FailureReason::NotUtf8);
+    }
+    std::optional<VersionInfo> parsed = VersionReplyParser::parseStringValue(body);
     if (!parsed) {
-        return failure();
+        return failed(reason, FailureReason::MalformedReply);
     }
     parsed->setIsConnectionError(false);
     parsed->setHasNewVersion(parsed->flag() == 1);
+    if (reason != nullptr) {
+        *reason = {};
+    }
     return *parsed;
 }
 

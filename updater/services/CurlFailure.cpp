@@ -1,0 +1,41 @@
+#include "updater/services/CurlFailure.h"
+
+namespace orv {
+
+FailureReason CurlFailure::reason(CURLcode code, bool redirected) {
+    switch (code) {
+        case CURLE_OK:
+            return {};
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return redirected ? FailureReason::RedirectRefused : FailureReason::BadAddress;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return FailureReason::RedirectRefused;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return FailureReason::NameNotResolved;
+        case CURLE_COULDNT_CONNECT:
+            return FailureReason::ConnectionRefused;
+        case CURLE_OPERATION_TIMEDOUT:
+            return FailureReason::TimedOut;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return {FailureReason::TlsFailure, long(code)};
+        case CURLE_FILESIZE_EXCEEDED:
+            return FailureReason::TooLarge;
+        case CURLE_PARTIAL_FILE:
+            return FailureReason::ShortBody;
+        case CURLE_GOT_NOTHING:
+            return FailureReason::NoResponse;
+        default:
+            return {FailureReason::ConnectionLost, long(code)};
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,9 @@
+#include "updater/services/LogCategories.h"
+
+namespace orv {
+
+// Warnings and above only by default: the failure reasons are logged as info.
+Q_LOGGING_CATEGORY(checkLog, "orv.check", QtWarningMsg)
+Q_LOGGING_CATEGORY(downloadLog, "orv.download", QtWarningMsg)
+
+}  // namespace orv
