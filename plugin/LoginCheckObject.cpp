@@ -11,6 +11,7 @@
 #include "plugin/AllowedOrigins.h"
 #include "plugin/Browser.h"
 #include "plugin/CBoundary.h"
+#include "plugin/DiagnosticLog.h"
 #include "plugin/MethodTable.h"
 #include "plugin/OriginParser.h"
 
@@ -115,32 +116,49 @@ class PropertyValue {
 };
 
 bool isClientDataAllowed(const MethodTable::Method& method, NPObject* npobj) {
-    return !method.clientData || LoginCheckObject::originIsAllowed(asLoginCheck(npobj));
+    if (!method.clientData) {
+        return true;
+    }
+    const std::string refusal = LoginCheckObject::refusal(asLoginCheck(npobj));
+    if (!refusal.empty()) {
+        DiagnosticLog::write(std::string(method.name) + " refused: " + refusal);
+    }
+    return refusal.empty();
 }
 
 }  // namespace
 
 bool LoginCheckObject::originIsAllowed(const LoginCheckObject* object) {
+    return refusal(object).empty();
+}
+
+std::string LoginCheckObject::refusal(const LoginCheckObject* object) {
     if (object == nullptr || object->npp == nullptr) {
-        return false;
+        return "the instance is gone";
     }
     NPObject* windowObject = nullptr;
     if (Browser::getValue(object->npp, NPNVWindowNPObject, &windowObject) != NPERR_NO_ERROR ||
         windowObject == nullptr) {
-        return false;
+        return "no window object";
     }
     const BrowserObject window(windowObject);
     const PropertyValue location(object->npp, window.get(), "location");
     if (location.object() == nullptr) {
-        return false;
+        return "no page location";
     }
     const PropertyValue href(object->npp, location.object(), "href");
     const auto text = href.text();
     if (!text) {
-        return false;
+        return "no page address";
     }
     const auto origin = OriginParser::originOf(*text);
-    return origin && AllowedOrigins::configured().contains(*origin);
+    if (!origin) {
+        return "a page address without an origin";
+    }
+    if (!AllowedOrigins::configured().contains(*origin)) {
+        return "origin " + *origin + " is not allowed";
+    }
+    return {};
 }
 
 }  // namespace orv

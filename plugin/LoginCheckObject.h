@@ -3,6 +3,8 @@
 #include "plugin/Export.h"
 #include "plugin/Npapi.h"
 
+#include <string>
+
 namespace orv {
 
 // The scriptable object: the browser's object header followed by the instance it was made for
@@ -14,6 +16,8 @@ struct LoginCheckObject {
     // Whether the page that holds the object may read the messaging client's values. Asked afresh
     // on every call.
     static bool originIsAllowed(const LoginCheckObject* object);
+    // Why it may not ("origin https://a.example is not allowed"); empty when it may.
+    static std::string refusal(const LoginCheckObject* object);
 };
 
 }  // namespace orv

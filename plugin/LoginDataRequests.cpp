@@ -4,6 +4,7 @@
 #include <string>
 
 #include "plugin/CBoundary.h"
+#include "plugin/DiagnosticLog.h"
 #include "plugin/MessagePortClient.h"
 #include "plugin/MessagePortPath.h"
 #include "plugin/ReplyDecoder.h"
@@ -21,7 +22,14 @@ enum : int32_t {
 };
 
 std::optional<std::string> ask(int32_t messageId) {
-    return orv::MessagePortClient(orv::MessagePortPath::current()).request(messageId);
+    orv::MessagePortClient::Failure failure = orv::MessagePortClient::Failure::None;
+    auto reply =
+        orv::MessagePortClient(orv::MessagePortPath::current()).request(messageId, &failure);
+    if (!reply) {
+        orv::DiagnosticLog::write("message " + std::to_string(messageId) + ": " +
+                                  orv::MessagePortClient::describe(failure));
+    }
+    return reply;
 }
 
 char* askText(int32_t messageId) {

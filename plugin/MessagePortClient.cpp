@@ -148,47 +148,85 @@ MessagePortClient::MessagePortClient(std::string socketPath, std::chrono::millis
       sendTimeout_(sendTimeout),
       receiveTimeout_(receiveTimeout) {}
 
-std::optional<std::string> MessagePortClient::request(int32_t messageId) const {
+const char* MessagePortClient::describe(Failure failure) {
+    switch (failure) {
+        case Failure::None:
+            return "no failure";
+        case Failure::BadPath:
+            return "unusable port path";
+        case Failure::NotOwnSocket:
+            return "no socket of this user at the port path";
+        case Failure::Connect:
+            return "connection refused or timed out";
+        case Failure::ForeignServer:
+            return "the port is served by another user";
+        case Failure::Send:
+            return "request not sent in time";
+        case Failure::Receive:
+            return "reply cut off or late";
+        case Failure::ReplyTooLong:
+            return "reply too long";
+    }
+    return "unknown";
+}
+
+std::optional<std::string> MessagePortClient::request(int32_t messageId, Failure* failure) const {
+    std::string reply;
+    const Failure why = exchange(messageId, reply);
+    if (failure != nullptr) {
+        *failure = why;
+    }
+    if (why != Failure::None) {
+        return std::nullopt;
+    }
+    return reply;
+}
+
+MessagePortClient::Failure MessagePortClient::exchange(int32_t messageId,
+                                                       std::string& reply) const {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socketPath_.empty() || socketPath_.size() >= sizeof address.sun_path ||
         socketPath_.find('\0') != std::string::npos) {
-        return std::nullopt;
+        return Failure::BadPath;
     }
     std::memcpy(address.sun_path, socketPath_.data(), socketPath_.size());
     if (!isOwnSocket(socketPath_)) {
-        return std::nullopt;
+        return Failure::NotOwnSocket;
     }
 
     const SocketHandle socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socketFd.get() < 0) {
-        return std::nullopt;
+        return Failure::Connect;
     }
     const int fd = socketFd.get();
 
     const auto sendDeadline = Clock::now() + sendTimeout_;
-    if (!connectBefore(fd, address, sendDeadline) || !peerIsSameUser(fd)) {
-        return std::nullopt;
+    if (!connectBefore(fd, address, sendDeadline)) {
+        return Failure::Connect;
+    }
+    if (!peerIsSameUser(fd)) {
+        return Failure::ForeignServer;
     }
     const auto frame = MessageFrame::encodeRequest(messageId);
     if (!sendAll(fd, frame.data(), frame.size(), sendDeadline)) {
-        return std::nullopt;
+        return Failure::Send;
     }
 
     const auto receiveDeadline = Clock::now() + receiveTimeout_;
     std::array<uint8_t, 4> header{};
     if (!receiveAll(fd, header.data(), header.size(), receiveDeadline)) {
-        return std::nullopt;
+        return Failure::Receive;
     }
     const uint32_t length = MessageFrame::decodeLength(header);
     if (length > MessageFrame::kMaxReplyLength) {
-        return std::nullopt;
+        return Failure::ReplyTooLong;
     }
-    std::string reply(length, '\0');
+    reply.assign(length, '\0');
     if (!receiveAll(fd, reinterpret_cast<uint8_t*>(reply.data()), reply.size(), receiveDeadline)) {
-        return std::nullopt;
+        return Failure::Receive;
     }
-    return reply;
+    return Failure::None;
 }
 
 }  // namespace orv

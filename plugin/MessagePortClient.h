@@ -17,14 +17,29 @@ class MessagePortClient {
     static constexpr std::chrono::milliseconds kSendTimeout{1000};
     static constexpr std::chrono::milliseconds kReceiveTimeout{1000};
 
+    enum class Failure {
+        None,
+        BadPath,        // empty, too long for a socket address, or with a NUL byte
+        NotOwnSocket,   // nothing there, or not a socket of this user itself
+        Connect,        // refused, or no room within the send time-out
+        ForeignServer,  // the server runs as another user
+        Send,           // the request could not be sent within the send time-out
+        Receive,        // the reply ended early or came too late
+        ReplyTooLong,   // the reply announced more than kMaxReplyLength bytes
+    };
+    static const char* describe(Failure failure);
+
     explicit MessagePortClient(std::string socketPath,
                                std::chrono::milliseconds sendTimeout = kSendTimeout,
                                std::chrono::milliseconds receiveTimeout = kReceiveTimeout);
 
-    // The reply's bytes, or nothing on any failure.
-    std::optional<std::string> request(int32_t messageId) const;
+    // The reply's bytes, or nothing on any failure; `failure`, when given, receives why.
+    std::optional<std::string> request(int32_t messageId, Failure* failure = nullptr) const;
 
   private:
+    // Fills `reply` on success.
+    Failure exchange(int32_t messageId, std::string& reply) const;
+
     std::string socketPath_;
     std::chrono::milliseconds sendTimeout_;
     std::chrono::milliseconds receiveTimeout_;

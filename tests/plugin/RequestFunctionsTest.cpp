@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/MessagePortPath.h"
+#include "tests/plugin/DiagnosticLogCapture.h"
 #include "tests/plugin/PluginHarness.h"
 #include "tests/plugin/SimulatorProcess.h"
 #include "tests/plugin/TemporaryRuntimeDir.h"
@@ -56,17 +57,28 @@ class RequestFunctionsTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(plugin_.error(), ""); }
 
-    // Every function's result is empty: none for text, 0 for integers.
-    void expectAllEmpty(const std::string& why) {
-        for (const auto& request : kTextRequests) {
-            char* text = plugin_.function<TextFunction>(request.function)();
-            EXPECT_EQ(text, nullptr) << request.function << ": " << why;
-            std::free(text);
+    // Every function's result is empty: none for text, 0 for integers. With diagnostics on,
+    // each request says once that it failed for `reason`; with them off nothing is written.
+    void expectAllEmpty(const std::string& why, const std::string& reason) {
+        for (const bool on : {true, false}) {
+            DiagnosticLogCapture log(on);
+            std::vector<std::string> expected;
+            for (const auto& request : kTextRequests) {
+                char* text = plugin_.function<TextFunction>(request.function)();
+                EXPECT_EQ(text, nullptr) << request.function << ": " << why;
+                std::free(text);
+                expected.push_back(logLine(request.messageId, reason));
+            }
+            for (const auto& request : kIntegerRequests) {
+                EXPECT_EQ(plugin_.function<IntegerFunction>(request.function)(), 0)
+                    << request.function << ": " << why;
+                expected.push_back(logLine(request.messageId, reason));
+            }
+            EXPECT_EQ(log.take(), on ? expected : std::vector<std::string>{}) << why;
         }
-        for (const auto& request : kIntegerRequests) {
-            EXPECT_EQ(plugin_.function<IntegerFunction>(request.function)(), 0)
-                << request.function << ": " << why;
-        }
+    }
+    static std::string logLine(int messageId, const std::string& reason) {
+        return "OrvLoginCheckPlugin: message " + std::to_string(messageId) + ": " + reason;
     }
 
     TemporaryRuntimeDir dir_;
@@ -135,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyDecodingTest,
 
 TEST_F(RequestFunctionsTest, WithoutAClientEveryFunctionIsEmptyAtOnce) {
     const auto start = std::chrono::steady_clock::now();
-    expectAllEmpty("no socket");
+    expectAllEmpty("no socket", "no socket of this user at the port path");
     // None of the seven waited out a time-out.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
 }
@@ -143,6 +155,7 @@ TEST_F(RequestFunctionsTest, WithoutAClientEveryFunctionIsEmptyAtOnce) {
 struct MisbehaviourCase {
     const char* what;
     std::vector<std::string> args;
+    const char* reason;
 };
 
 class MisbehavingClientTest : public RequestFunctionsTest,
@@ -153,34 +166,41 @@ TEST_P(MisbehavingClientTest, GivesTheEmptyResult) {
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     SimulatorProcess simulator(args);
     ASSERT_TRUE(simulator.ready()) << simulator.output();
-    expectAllEmpty(GetParam().what);
+    expectAllEmpty(GetParam().what, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Clients, MisbehavingClientTest,
-    ::testing::Values(MisbehaviourCase{"refuses connections", {"--refuse"}},
-                      MisbehaviourCase{"announces more than it sends",
-                                       {"--malformed", "short-body"}},
-                      MisbehaviourCase{"sends half a length", {"--malformed", "short-header"}},
-                      MisbehaviourCase{"closes without a reply", {"--malformed", "no-reply"}},
-                      MisbehaviourCase{"announces over 1 MiB", {"--malformed", "oversize"}}));
+    ::testing::Values(
+        MisbehaviourCase{"refuses connections", {"--refuse"}, "connection refused or timed out"},
+        MisbehaviourCase{
+            "announces more than it sends", {"--malformed", "short-body"}, "reply cut off or late"},
+        MisbehaviourCase{
+            "sends half a length", {"--malformed", "short-header"}, "reply cut off or late"},
+        MisbehaviourCase{
+            "closes without a reply", {"--malformed", "no-reply"}, "reply cut off or late"},
+        MisbehaviourCase{"announces over 1 MiB", {"--malformed", "oversize"}, "reply too long"}));
 
 TEST_F(RequestFunctionsTest, AClientThatNeverRepliesTimesOut) {
     SimulatorProcess simulator({"--value", "103=123", "--value", "107=2", "--stall-ms", "1600"});
     ASSERT_TRUE(simulator.ready()) << simulator.output();
+    DiagnosticLogCapture log(true);
     const auto start = std::chrono::steady_clock::now();
     char* text = plugin_.function<TextFunction>("GetOrvNumber")();
     EXPECT_EQ(text, nullptr);
     std::free(text);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bound against a hang
+    EXPECT_EQ(log.take(), std::vector<std::string>{logLine(103, "reply cut off or late")});
 }
 
 TEST_F(RequestFunctionsTest, AClientThatNeverAcceptsTimesOut) {
     SimulatorProcess simulator({"--value", "102=4", "--no-accept"});
     ASSERT_TRUE(simulator.ready()) << simulator.output();
+    DiagnosticLogCapture log(true);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(plugin_.function<IntegerFunction>("GetPVACount")(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bound against a hang
+    EXPECT_EQ(log.take(), std::vector<std::string>{logLine(102, "connection refused or timed out")});
 }
 
 TEST_F(RequestFunctionsTest, AServerOfAnotherUserIsNotAsked) {
@@ -189,9 +209,12 @@ TEST_F(RequestFunctionsTest, AServerOfAnotherUserIsNotAsked) {
     }
     SimulatorProcess simulator({"--value", "103=123", "--uid", "65534"});
     ASSERT_TRUE(simulator.ready()) << simulator.output();
+    DiagnosticLogCapture log(true);
     char* text = plugin_.function<TextFunction>("GetOrvNumber")();
     EXPECT_EQ(text, nullptr);
     std::free(text);
+    EXPECT_EQ(log.take(),
+              std::vector<std::string>{logLine(103, "the port is served by another user")});
     EXPECT_EQ(simulator.stop(), std::vector<int>{}) << "the request was sent";
 }
 

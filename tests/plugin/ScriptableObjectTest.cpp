@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugin/DiagnosticLogCapture.h"
 #include "tests/plugin/PluginHarness.h"
 #include "tests/plugin/SimulatorProcess.h"
 #include "tests/plugin/TemporaryRuntimeDir.h"
@@ -108,6 +109,7 @@ TEST_F(ScriptableObjectTest, ARefusedPageSeesClientDataMethodsAsAbsent) {
 struct UnreadablePageCase {
     const char* what;
     NpapiTestHost::Options options;
+    std::string refusal;  // what the diagnostics say
 };
 
 class UnreadablePageTest : public ::testing::TestWithParam<UnreadablePageCase> {};
@@ -119,15 +121,27 @@ NpapiTestHost::Options allowedPageWith(void (*change)(NpapiTestHost::Options&)) 
     return options;
 }
 
+// With diagnostics on, each refused call says why; with them off, nothing is written.
 TEST_P(UnreadablePageTest, ClientDataIsAbsentAndTheRestAnswers) {
     TemporaryRuntimeDir dir;
     PluginHarness plugin(GetParam().options);
     ASSERT_EQ(plugin.error(), "");
     NpapiTestHost& host = plugin.host();
-    EXPECT_FALSE(host.hasMethod(plugin.object(), "GetUin")) << GetParam().what;
-    EXPECT_EQ(host.invoke(plugin.object(), "GetUin"), voidValue()) << GetParam().what;
-    EXPECT_EQ(host.invoke(plugin.object(), "GetGender"), voidValue()) << GetParam().what;
-    EXPECT_EQ(host.invoke(plugin.object(), "GetKeyIndex"), integer(19)) << GetParam().what;
+    for (const bool on : {true, false}) {
+        DiagnosticLogCapture log(on);
+        EXPECT_FALSE(host.hasMethod(plugin.object(), "GetUin")) << GetParam().what;
+        EXPECT_EQ(host.invoke(plugin.object(), "GetUin"), voidValue()) << GetParam().what;
+        EXPECT_EQ(host.invoke(plugin.object(), "GetGender"), voidValue()) << GetParam().what;
+        EXPECT_EQ(host.invoke(plugin.object(), "GetKeyIndex"), integer(19)) << GetParam().what;
+        std::vector<std::string> expected;
+        if (on) {
+            for (const char* method : {"GetUin", "GetUin", "GetGender"}) {
+                expected.push_back(std::string("OrvLoginCheckPlugin: ") + method +
+                                   " refused: " + GetParam().refusal);
+            }
+        }
+        EXPECT_EQ(log.take(), expected) << GetParam().what;
+    }
     EXPECT_EQ(host.foreignFrees(), 0u);
     EXPECT_EQ(host.liveAllocations(), 0u);
     EXPECT_EQ(host.windowReferences(), 1u) << GetParam().what;
@@ -140,20 +154,27 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, UnreadablePageTest,
     ::testing::Values(
         UnreadablePageCase{"no window object",
-                           allowedPageWith([](auto& o) { o.windowAvailable = false; })},
+                           allowedPageWith([](auto& o) { o.windowAvailable = false; }),
+                           "no window object"},
         UnreadablePageCase{"no location",
-                           allowedPageWith([](auto& o) { o.location = Location::Missing; })},
+                           allowedPageWith([](auto& o) { o.location = Location::Missing; }),
+                           "no page location"},
         UnreadablePageCase{"location is a string",
-                           allowedPageWith([](auto& o) { o.location = Location::Text; })},
-        UnreadablePageCase{"no href", allowedPageWith([](auto& o) { o.href = Href::Missing; })},
+                           allowedPageWith([](auto& o) { o.location = Location::Text; }),
+                           "no page location"},
+        UnreadablePageCase{"no href", allowedPageWith([](auto& o) { o.href = Href::Missing; }),
+                           "no page address"},
         UnreadablePageCase{"href is a number",
-                           allowedPageWith([](auto& o) { o.href = Href::Number; })},
+                           allowedPageWith([](auto& o) { o.href = Href::Number; }),
+                           "no page address"},
         UnreadablePageCase{"address without scheme", allowedPageWith([](auto& o) {
                                o.pageUrl = "orvbrowser.example/login.html";
-                           })},
+                           }),
+                           "a page address without an origin"},
         UnreadablePageCase{"look-alike host", allowedPageWith([](auto& o) {
                                o.pageUrl = PluginHarness::refusedPage();
-                           })}));
+                           }),
+                           "origin https://orvbrowser.example.evil.test is not allowed"}));
 
 TEST_F(ScriptableObjectTest, MethodNamesAreCaseSensitiveWholeNames) {
     SimulatorProcess simulator(kSimulatorValues);
