@@ -25,8 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -37,8 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The best of three: the first run after the package was written pays for fresh page-cache pages.
-constexpr int kRounds = 3;
+// The best of four: the first run after the package was written pays for fresh page-cache pages.
+constexpr int kRounds = 4;
 constexpr int kTickMs = 5;
 
 double seconds(Clock::duration d) {
@@ -89,9 +92,17 @@ orv::OrvVersionUpdateOperation::Settings settingsFor(const orv::VersionInfo& rec
     return settings;
 }
 
+// CPU seconds used so far by the calling thread.
+double threadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 struct WindowRun {
     double wall = -1;
     double cpu = 0;
+    double mainThreadCpu = 0;
     double longestStallMs = 0;
     bool ok = false;
 };
@@ -133,6 +144,7 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         });
         ::sync();
         const double cpu = cpuSeconds();
+        const double mainCpu = threadCpuSeconds();
         const auto start = Clock::now();
         clock.start();
         ticker.start(kTickMs);
@@ -149,6 +161,7 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         loop.exec();
         run.wall = seconds(Clock::now() - start);
         run.cpu = cpuSeconds() - cpu;
+        run.mainThreadCpu = threadCpuSeconds() - mainCpu;
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         run.longestStallMs = double(longest) / 1e6 - kTickMs;
@@ -242,26 +255,47 @@ int main(int argc, char** argv) {
     const std::string curlCommand =
         "curl -s -f -o " + (dir / "curl.bin").string() + " '" + url + "'";
     const std::string opensslCommand = "openssl dgst -sha256 " + package.string() + " > /dev/null";
-    double ours = 1e9, curl = 1e9, openssl = 1e9, both = 1e9, stall = 0;
+    double ours = 1e9, curl = 1e9, openssl = 1e9, both = 1e9, stall = 0, mainCpu = 1e9;
     double oursCpu = 1e9, curlCpu = 1e9, opensslCpu = 1e9;
     bool ok = digest.has_value() && port > 0;
+    const std::string bothCommand =
+        curlCommand + " && openssl dgst -sha256 " + (dir / "curl.bin").string() + " > /dev/null";
+    // Each round starts with a different run, so that none always pays for what the one before
+    // it left behind (freed blocks, dirty pages).
+    const std::function<void()> runs[] = {
+        [&] {
+            const WindowRun run = wholeUpdate(record, dir / "work");
+            ok = ok && run.ok;
+            ours = std::min(ours, run.wall);
+            oursCpu = std::min(oursCpu, run.cpu);
+            stall = std::max(stall, run.longestStallMs);
+            mainCpu = std::min(mainCpu, run.mainThreadCpu);
+        },
+        [&] {
+            const Timed c = timed(curlCommand);
+            fs::remove(dir / "curl.bin");
+            ok = ok && c.wall > 0;
+            curl = std::min(curl, c.wall);
+            curlCpu = std::min(curlCpu, c.cpu);
+        },
+        [&] {
+            const Timed o = timed(opensslCommand);
+            ok = ok && o.wall > 0;
+            openssl = std::min(openssl, o.wall);
+            opensslCpu = std::min(opensslCpu, o.cpu);
+        },
+        [&] {
+            const Timed b = timed(bothCommand);
+            fs::remove(dir / "curl.bin");
+            ok = ok && b.wall > 0;
+            both = std::min(both, b.wall);
+        },
+    };
+    constexpr int kRuns = int(std::size(runs));
     for (int round = 0; round < kRounds && ok; ++round) {
-        const WindowRun run = wholeUpdate(record, dir / "work");
-        ok = run.ok;
-        ours = std::min(ours, run.wall);
-        oursCpu = std::min(oursCpu, run.cpu);
-        stall = std::max(stall, run.longestStallMs);
-        const Timed c = timed(curlCommand);
-        const Timed o = timed(opensslCommand);
-        const Timed b = timed(curlCommand + " && openssl dgst -sha256 " +
-                              (dir / "curl.bin").string() + " > /dev/null");
-        fs::remove(dir / "curl.bin");
-        ok = ok && c.wall > 0 && o.wall > 0 && b.wall > 0;
-        curl = std::min(curl, c.wall);
-        openssl = std::min(openssl, o.wall);
-        both = std::min(both, b.wall);
-        curlCpu = std::min(curlCpu, c.cpu);
-        opensslCpu = std::min(opensslCpu, o.cpu);
+        for (int i = 0; i < kRuns; ++i) {
+            runs[(round + i) % kRuns]();
+        }
     }
 
     // Resume at half way against a full restart.
@@ -299,6 +333,7 @@ int main(int argc, char** argv) {
         return ::getloadavg(&load, 1) == 1 ? load : -1.0;
     }());
     std::printf("longest main-loop stall during the update: %.1f ms\n", stall);
+    std::printf("main-thread cpu during the update: %.3f s\n", mainCpu);
     std::printf(
         "resume at half way: %llu bytes sent, %.3f s (cpu %.3f s); full restart: %llu "
         "bytes, %.3f s (cpu %.3f s)\n",

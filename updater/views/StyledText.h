@@ -15,6 +15,8 @@ struct StyledText {
     std::optional<QFont> font;
     std::optional<QColor> color;
     bool underline = false;
+
+    bool operator==(const StyledText&) const = default;
 };
 
 }  // namespace orv

@@ -35,6 +35,10 @@ bool TextField::event(QEvent* event) {
 }
 
 void TextField::setAttributedStringValue(const StyledText& value) {
+    // The progress line is set for every received block, mostly to what it already shows.
+    if (value == value_) {
+        return;
+    }
     value_ = value;
     applyStyle();
     // Sets the accessible name and announces the change.
