@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -80,13 +81,17 @@ class DownloadFaultTest : public ::testing::Test {
         }
     }
 
-    // One download of the package from `address` into `folder`, with its own cache folder.
-    std::vector<std::string> download(const std::string& address, const fs::path& folder) {
+    // One download of the package from `address` into `folder`, with its own cache folder
+    // unless `cache` names one.
+    std::vector<std::string> download(const std::string& address, const fs::path& folder,
+                                      const fs::path& cache = {}) {
         OutcomeRecorder recorder;
         OrvVersionUpdateOperation::Settings settings;
         settings.verdict = PackageVerdict(package_.size(), sha256Hex(package_), "", "");
         settings.downloadFolder = folder.string();
-        settings.cacheFolder = (temp_.path() / "cache" / std::to_string(++downloads_)).string();
+        settings.cacheFolder =
+            (cache.empty() ? temp_.path() / "cache" / std::to_string(++downloads_) : cache)
+                .string();
         settings.idleTimeout = 10.0;
         {
             OperationQueue queue;
@@ -119,7 +124,9 @@ TEST_F(DownloadFaultTest, ABrokenTransferFailsAndKeepsTheEarlierPackage) {
     };
     const std::string head = package_.substr(0, 150000);
     const Case cases[] = {
-        {"server killed mid-body", headers(package_.size()) + head, End::Reset, 0,
+        {"server killed mid-body", headers(package_.size()) + head, End::Kill, 0,
+         "body shorter than announced"},
+        {"connection reset mid-body", headers(package_.size()) + head, End::Reset, 0,
          "connection error (libcurl 56)"},
         {"body shorter than announced", headers(package_.size()) + head, End::Close, 0,
          "body shorter than announced"},
@@ -177,6 +184,46 @@ TEST_F(DownloadFaultTest, ADownloadFolderThatCannotTakeThePackageFails) {
         fs::permissions(c.earlier.parent_path(), fs::perms::owner_all);
         EXPECT_EQ(readFile(c.earlier), "earlier package") << c.what;
         EXPECT_EQ(listDir(c.earlier.parent_path()), std::vector<std::string>{"pkg.bin"}) << c.what;
+        log.expectReason(on, std::string("download failed: ") + c.reason, c.what);
+    }
+}
+
+// Run by the `services_download_on_small_mounts` test (root only), which mounts a small tmpfs at
+// ORV_TEST_SMALL_DISK and a read-only one holding "pkg.bin" at ORV_TEST_READ_ONLY_DIR.
+TEST_F(DownloadFaultTest, OnSmallMountsAFullDiskOrReadOnlyFolderFailsAndKeepsTheEarlierPackage) {
+    const char* small = std::getenv("ORV_TEST_SMALL_DISK");
+    const char* readOnly = std::getenv("ORV_TEST_READ_ONLY_DIR");
+    if (small == nullptr || readOnly == nullptr) {
+        GTEST_SKIP() << "runs in services_download_on_small_mounts";
+    }
+    struct Case {
+        const char* what;
+        fs::path folder;  // holds the earlier "pkg.bin" and must keep only it
+        fs::path cache;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // The cache is on another file system: the verified package is copied, and the copy fails.
+        {"download folder on a full disk", fs::path(small) / "downloads", temp_.path() / "cache",
+         "rename failed"},
+        {"partial data on a full disk", temp_.path() / "downloads", fs::path(small) / "cache",
+         "disk write failed (errno 28)"},
+        {"read-only download folder", readOnly, temp_.path() / "cache", "rename failed"},
+    };
+    for (const auto& [c, on] : test::casesWithLogging(cases)) {
+        test::LogCapture log("orv.download", on);
+        if (c.folder != readOnly) {
+            fs::create_directories(c.folder);
+            std::ofstream(c.folder / "pkg.bin", std::ios::binary) << "earlier package";
+        }
+        fs::remove_all(c.cache);
+        ScriptedTcpServer server({{headers(package_.size()) + package_}},
+                                 ScriptedTcpServer::End::Close);
+        EXPECT_EQ(download(server.url("/pkg.bin"), c.folder, c.cache),
+                  std::vector<std::string>{"finish 0"})
+            << c.what;
+        EXPECT_EQ(listDir(c.folder), std::vector<std::string>{"pkg.bin"}) << c.what;
+        EXPECT_EQ(readFile(c.folder / "pkg.bin"), "earlier package") << c.what;
         log.expectReason(on, std::string("download failed: ") + c.reason, c.what);
     }
 }

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <chrono>
 #include <string>
@@ -15,10 +20,10 @@ namespace orv::test {
 
 // A loopback TCP server for one HTTP connection, for replies a well-behaved server never makes: it
 // reads the request, writes the scripted pieces with a pause before each, then closes the
-// connection or resets it as a killed process's kernel would.
+// connection, resets it, or is a child process that gets killed with the connection open.
 class ScriptedTcpServer {
   public:
-    enum class End { Close, Reset };
+    enum class End { Close, Reset, Kill };
     struct Piece {
         std::string bytes;
         std::chrono::milliseconds pauseBefore{0};
@@ -36,7 +41,7 @@ class ScriptedTcpServer {
             return;
         }
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
+        thread_ = std::thread([this] { end_ == End::Kill ? serveFromChild() : serve(); });
     }
     ~ScriptedTcpServer() {
         ::shutdown(listener_, SHUT_RDWR);
@@ -53,6 +58,32 @@ class ScriptedTcpServer {
     }
 
   private:
+    // The child serves and then waits with the connection open until SIGKILL ends it.
+    void serveFromChild() {
+        int written[2];
+        if (::pipe2(written, O_CLOEXEC) != 0) {
+            return;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(written[0]);
+            serve();
+            [[maybe_unused]] const ssize_t told = ::write(written[1], "w", 1);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(written[1]);
+        char done = 0;
+        if (child > 0) {
+            while (::read(written[0], &done, 1) < 0 && errno == EINTR) {
+            }
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        ::close(written[0]);
+    }
+
     void serve() {
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) {
@@ -64,6 +95,9 @@ class ScriptedTcpServer {
             if (::send(connection, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL) < 0) {
                 break;
             }
+        }
+        if (end_ == End::Kill) {
+            return;  // the connection stays open until the process dies
         }
         if (end_ == End::Reset) {
             const linger abort{1, 0};

@@ -65,6 +65,8 @@ TEST(UpdateServiceFaults, AReplyCutOffByADyingServerFails) {
          "body shorter than announced"},
         {"reset before the announced length", headers(announced) + body, End::Reset,
          "connection error (libcurl 56)"},
+        {"killed before the announced length", headers(announced) + body, End::Kill,
+         "body shorter than announced"},
         {"closed within a chunk", headers("Transfer-Encoding: chunked\r\n") + "40\r\n" + body,
          End::Close, "body shorter than announced"},
         {"closed before the last chunk",
