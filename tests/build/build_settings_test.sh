@@ -5,17 +5,20 @@ source_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+# One build folder for all checks, so the compilers are found once; every check sets all the
+# settings, well-formed except its own, so that none left in the cache by the last check counts.
+good=(-DORV_UPDATE_REQUEST_UIN=20480512 -DORV_UPDATE_SERVICE_URL=https://update.orvbrowser.example
+    -DORV_UPDATE_SIGNING_KEY=)
 check() {
     local expected=$1
     shift
-    if output=$(cmake -S "$source_dir" -B "$scratch/b" "$@" 2>&1); then
+    if output=$(cmake -S "$source_dir" -B "$scratch/b" "${good[@]}" "$@" 2>&1); then
         echo "FAIL: configuring with $* succeeded"
         failures=$((failures + 1))
     elif ! grep -q "$expected" <<<"$output"; then
         echo "FAIL: configuring with $* did not mention $expected"
         failures=$((failures + 1))
     fi
-    rm -rf "$scratch/b"
 }
 for uin in 1234567 123456789 1234567a "" " 12345678" 12345678x; do
     check ORV_UPDATE_REQUEST_UIN "-DORV_UPDATE_REQUEST_UIN=$uin"
