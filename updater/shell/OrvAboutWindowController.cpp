@@ -2,6 +2,7 @@
 
 #include "updater/resources/ImageStore.h"
 #include "updater/shell/DownloadProgressText.h"
+#include "updater/shell/StatePresentation.h"
 #include "updater/shell/WindowFrame.h"
 #include "updater/shell/WindowLayout.h"
 #include "updater/views/StateView.h"
@@ -108,22 +109,13 @@ void OrvAboutWindowController::finishCheck(const VersionInfo& info) {
     info_ = info;
     if (info.isConnectionError()) {
         updateState_ = CheckFailed;
-        if (installButton_) {
-            installButton_->setEnabled(false);
-        }
     } else if (info.hasNewVersion()) {
         if (stateView_) {
             stateView_->setVersionInfolink(QString::fromStdString(info.description()));
         }
         updateState_ = CheckUpdate;
-        if (installButton_) {
-            installButton_->setEnabled(true);
-        }
     } else {
         updateState_ = CheckNoNeedUpdate;
-        if (installButton_) {
-            installButton_->setEnabled(false);
-        }
     }
     freshStateView();
 }
@@ -173,9 +165,6 @@ void OrvAboutWindowController::finishDownload(bool completed) {
         updateState_ = DownloadFailed;
     } else {
         const bool running = environment_.isBrowserRunning ? environment_.isBrowserRunning() : true;
-        if (installButton_) {
-            installButton_->setEnabled(true);
-        }
         updateState_ = running ? DownloadSuccessAppRunning : DownloadSuccessAppNotRunning;
         // The download verified the package against the record before it delivered the path.
         const bool verified = info_ && !destinationPackage_.isEmpty();
@@ -208,78 +197,43 @@ void OrvAboutWindowController::refreshUpdate(int percentage) {
 }
 
 void OrvAboutWindowController::freshStateView() {
+    const StatePresentation& presentation = StatePresentation::of(updateState_);
     if (stateView_) {
         stateView_->changeStateView(updateState_);
     }
     if (cancelButton_) {
-        cancelButton_->setText(text("IDS_BUTTON_CANCEL"));
+        cancelButton_->setText(text(StatePresentation::kCancelTitleId));
     }
     if (stateView_) {
         stateView_->setWarnningColor(false);
-    }
-
-    auto describe = [this](const QString& description) {
-        if (stateView_) {
-            stateView_->changeStateDescription(description);
-        }
-    };
-    auto warn = [this] {
-        if (stateView_) {
+        if (presentation.warningLook) {
             stateView_->setWarnningColor(true);
         }
-    };
-    auto titleInstall = [this](const char* key) {
-        if (installButton_) {
-            installButton_->setText(text(key));
+        if (presentation.stateTextId != nullptr) {
+            stateView_->changeStateDescription(stateLine(presentation));
         }
-    };
-
-    switch (updateState_) {
-        case BeforeCheck:
-            titleInstall("IDS_BUTTON_UPDATE");
-            if (stateView_) {
-                stateView_->changeLocalVersion(localVersion_);
-            }
-            break;
-        case CheckFailed:
-            warn();
-            describe(text("IDS_CHECK_UPDATE_FAILED"));
-            break;
-        case CheckUpdate:
-            describe(text("IDS_UPDATE_DESCRIPTION_PREFIX") +
-                     QString::fromStdString(info_ ? info_->version() : std::string()) +
-                     text("IDS_UPDATE_DESCRIPTION_SUFFIX"));
-            titleInstall("IDS_BUTTON_DOWNLOAD");
-            break;
-        case CheckNoNeedUpdate:
-            describe(text("IDS_CHECK_UPDATE_NO_NEED_UPDATE"));
-            break;
-        case StartDownload:
-            titleInstall("IDS_BUTTON_DOWNLOAD");
-            if (installButton_) {
-                installButton_->setEnabled(false);
-            }
-            break;
-        case DownloadFailed:
-            warn();
-            describe(text("IDS_DOWNLOAD_FAILED"));
-            titleInstall("IDS_BUTTON_RETRY");
-            if (installButton_) {
-                installButton_->setEnabled(true);
-            }
-            break;
-        case DownloadSuccessAppRunning:
-            describe(text("IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING"));
-            titleInstall("IDS_BUTTON_INSTALL");
-            break;
-        case DownloadSuccessAppNotRunning:
-            describe(text("IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING"));
-            titleInstall("IDS_BUTTON_INSTALL");
-            break;
-        default:
-            break;
+        if (presentation.showsLocalVersion) {
+            stateView_->changeLocalVersion(localVersion_);
+        }
+    }
+    if (installButton_) {
+        if (presentation.installTitleId != nullptr) {
+            installButton_->setText(text(presentation.installTitleId));
+        }
+        if (presentation.installEnabled) {
+            installButton_->setEnabled(*presentation.installEnabled);
+        }
     }
     ResizeBtnPosition();
+}
+
+QString OrvAboutWindowController::stateLine(const StatePresentation& presentation) const {
+    QString line = text(presentation.stateTextId);
+    if (presentation.stateTextSuffixId != nullptr) {
+        line += QString::fromStdString(info_ ? info_->version() : std::string()) +
+                text(presentation.stateTextSuffixId);
+    }
+    return line;
 }
 
 void OrvAboutWindowController::ResizeBtnPosition() {
@@ -305,23 +259,18 @@ void OrvAboutWindowController::ResizeBtnPosition() {
 }
 
 void OrvAboutWindowController::installButtonPressed() {
-    switch (updateState_) {
-        case CheckUpdate:
-        case DownloadFailed:
+    switch (StatePresentation::of(updateState_).installAction) {
+        case StatePresentation::InstallAction::StartDownload:
             downloadStartTime_ = environment_.currentTime ? environment_.currentTime() : 0;
             destinationPackage_.clear();  // only this attempt's verified package counts
             if (environment_.makeDownloadOperation) {
                 queue_.addOperation(
                     environment_.makeDownloadOperation(this, info_ ? *info_ : VersionInfo()));
             }
-            if (updateState_ == CheckUpdate && installButton_) {
-                installButton_->setEnabled(false);
-            }
             updateState_ = StartDownload;
             freshStateView();
             break;
-        case DownloadSuccessAppRunning:
-        case DownloadSuccessAppNotRunning:
+        case StatePresentation::InstallAction::Install:
             updateState_ = Installing;
             if (window_) {
                 window_->raise();
@@ -336,30 +285,22 @@ void OrvAboutWindowController::installButtonPressed() {
                 environment_.terminate();
             }
             break;
-        default:
+        case StatePresentation::InstallAction::None:
             break;
     }
 }
 
 void OrvAboutWindowController::cancelButtonPressed() {
-    switch (updateState_) {
-        case BeforeCheck:
-        case StartCheck:
-        case CheckFailed:
-        case CheckUpdate:
-        case CheckNoNeedUpdate:
-        case DownloadFailed:
-        case Installing:
+    switch (StatePresentation::of(updateState_).cancelAction) {
+        case StatePresentation::CancelAction::ExitAtOnce:
             if (environment_.exitAtOnce) {
                 environment_.exitAtOnce();
             }
             break;
-        case StartDownload:
-        case DownloadSuccessAppRunning:
-        case DownloadSuccessAppNotRunning:
+        case StatePresentation::CancelAction::ConfirmQuit:
             showQuitConfirmation();
             break;
-        default:
+        case StatePresentation::CancelAction::None:
             break;
     }
 }

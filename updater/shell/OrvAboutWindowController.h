@@ -18,6 +18,7 @@
 
 namespace orv {
 
+struct StatePresentation;
 class StateView;
 
 // Drives the update window: runs the checks, the downloads and the pipe listener on its operation
@@ -80,6 +81,8 @@ class OrvAboutWindowController : public QObject {
 
   private:
     static QString text(const char* key);
+    // The state line of a state's entry, with the offered version where it names one.
+    QString stateLine(const StatePresentation& presentation) const;
     void showQuitConfirmation();
     void raiseWindow();
     void placeWindow();

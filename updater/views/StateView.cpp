@@ -65,7 +65,7 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
         DownloadingStyle);
     progressIndicator_->setAccessibleName(downloadDescription_->stringValue());
 
-    showBeforeCheckView();
+    present(StatePresentation::of(BeforeCheck));
     updateDescription_->sizeToFit();
 
     const QRect u = updateDescription_->geometry();
@@ -125,97 +125,53 @@ void StateView::moveStateLineX(int x) {
 }
 
 void StateView::changeStateView(int state) {
-    warnningColor_ = false;
-    switch (state) {
-        case 0:
-            showBeforeCheckView();
-            break;
-        case 1:
-            showStartCheckView();
-            break;
-        case 2:
-            warnningColor_ = true;
-            showCheckFailedView();
-            break;
-        case 3:
-            showCheckUpdateView();
-            break;
-        case 4:
-            showCheckNoNeedUpdateView();
-            break;
-        case 5:
-            showStartDownloadView();
-            break;
-        case 6:
-            warnningColor_ = true;
-            showDownloadFailedView();
-            break;
-        case 7:
-            warnningColor_ = true;
-            showDownloadSuccessView();
-            break;
-        case 8:
-            showDownloadSuccessView();
-            break;
-        default:
+    const StatePresentation& presentation = StatePresentation::of(state);
+    warnningColor_ = presentation.warningFlag;
+    present(presentation);
+}
+
+QWidget* StateView::part(StatePresentation::Part part) const {
+    switch (part) {
+        case StatePresentation::ProgressBar:
+            return progressIndicator_;
+        case StatePresentation::LatestVersion:
+            return appLatestVersion_;
+        case StatePresentation::DownloadingText:
+            return downloadDescription_;
+        case StatePresentation::DownloadProgressText:
+            return downloadProgress_;
+        case StatePresentation::LinkButton:
+            return linkButton;
+        case StatePresentation::StateLine:
+            return updateDescription_;
+        case StatePresentation::WarningIcon:
+            return imageWarnning_;
+        case StatePresentation::VersionLine:
+            return appLocalVersion_;
+        case StatePresentation::kPartCount:
             break;
     }
+    return nullptr;
 }
 
-void StateView::showBeforeCheckView() {
-    progressIndicator_->hide();
-    appLatestVersion_->hide();
-    downloadDescription_->hide();
-    downloadProgress_->hide();
-    if (linkButton != nullptr) {
-        linkButton->hide();
+void StateView::present(const StatePresentation& presentation) {
+    // Hidden first, then shown, each in the order of the parts.
+    for (const auto visibility :
+         {StatePresentation::Visibility::Hide, StatePresentation::Visibility::Show}) {
+        for (int i = 0; i < StatePresentation::kPartCount; ++i) {
+            QWidget* widget = part(static_cast<StatePresentation::Part>(i));
+            // The link button does not exist yet while the constructor presents BeforeCheck.
+            if (widget != nullptr && presentation.parts[static_cast<size_t>(i)] == visibility) {
+                widget->setVisible(visibility == StatePresentation::Visibility::Show);
+            }
+        }
     }
-    updateDescription_->hide();
-    imageWarnning_->hide();
-    appLocalVersion_->show();
-}
-
-void StateView::showStartCheckView() {
-    progressIndicator_->startAnimation();
-}
-
-void StateView::showCheckFailedView() {
-    progressIndicator_->hide();
-    updateDescription_->show();
-    caculateAttributedString(QStringLiteral("check error"), StateStyle);
-}
-
-void StateView::showCheckUpdateView() {
-    progressIndicator_->hide();
-    appLatestVersion_->show();
-    updateDescription_->show();
-    linkButton->show();
-}
-
-void StateView::showCheckNoNeedUpdateView() {
-    updateDescription_->show();
-}
-
-void StateView::showStartDownloadView() {
-    updateDescription_->hide();
-    progressIndicator_->show();
-    downloadDescription_->show();
-    downloadProgress_->show();
-}
-
-void StateView::showDownloadFailedView() {
-    linkButton->hide();
-    downloadDescription_->hide();
-    downloadProgress_->hide();
-    updateDescription_->show();
-    caculateAttributedString(QStringLiteral("download error"), StateStyle);
-}
-
-void StateView::showDownloadSuccessView() {
-    downloadDescription_->hide();
-    downloadProgress_->hide();
-    updateDescription_->show();
-    caculateAttributedString(QStringLiteral("download success"), StateStyle);
+    if (presentation.startsBarAnimation) {
+        progressIndicator_->startAnimation();
+    }
+    if (presentation.placeholder != nullptr) {
+        caculateAttributedString(QLatin1String(presentation.placeholder), StateStyle);
+    }
 }
 
 void StateView::caculateAttributedString(const QString& text, int type) {

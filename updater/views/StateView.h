@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updater/shell/StatePresentation.h"
 #include "updater/views/StyledText.h"
 
 #include <QRect>
@@ -20,7 +21,8 @@ class TextField;
 // The update window's main view (470 x 292, origin top left). It shows the logo, the product
 // description, the installed version, one state line with an optional warning icon before
 // it, the release-notes link and, during a download, a progress bar with two texts. The
-// controller tells it the state and the texts; the view decides what is visible where.
+// controller tells it the state and the texts; the state's StatePresentation entry says what is
+// visible.
 class StateView : public QWidget {
     Q_OBJECT
 
@@ -66,15 +68,6 @@ class StateView : public QWidget {
     // Writes `text` in a text style into that style's field; other types change nothing.
     void caculateAttributedString(const QString& text, int type);
 
-    void showBeforeCheckView();
-    void showStartCheckView();
-    void showCheckFailedView();
-    void showCheckUpdateView();
-    void showCheckNoNeedUpdateView();
-    void showStartDownloadView();
-    void showDownloadFailedView();
-    void showDownloadSuccessView();
-
     // Localised text of `key`; the key itself when the string table lacks it. `defaults`
     // is not consulted.
     static QString currentLanguageDescription(const QString& key, const QString& defaults);
@@ -101,6 +94,10 @@ class StateView : public QWidget {
     TextField* makeTextField(const char* name, const QRect& frame);
     ImageView* makeImageView(const char* name, const QRect& frame, const QString& image);
     void moveStateLineX(int x);
+    // Shows and hides the parts of the view as a state's entry says, then starts the bar and
+    // writes the placeholder it names.
+    void present(const StatePresentation& presentation);
+    QWidget* part(StatePresentation::Part part) const;
 
     ImageView* imageLogo_ = nullptr;
     ImageView* imageWarnning_ = nullptr;
