@@ -1,6 +1,6 @@
 // What assistive technology reads of the state view. (That changes are announced is read
 // through the desktop's accessibility bus in tests/accessibility.)
-#include "tools/state_view_renderer/ControllerScript.h"
+#include "tools/state_view_renderer/ScreenDriver.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/ImageView.h"
@@ -45,15 +45,16 @@ class AccessibilityTest : public ::testing::Test {
     }
     std::unique_ptr<StateView> view;
     std::vector<QUrl> opened;
+    // The real window, for the screens its controller shows.
+    ScreenDriver driver;
 };
 
 // Every text field reads as static text named by what it shows now, on every screen.
 TEST_F(AccessibilityTest, TextFieldsAreStaticTextNamedByTheirText) {
-    for (int state = 0; state <= 8; ++state) {
-        SetUp();
-        ControllerScript::runTo(*view, state, {});
-        view->show();
-        for (TextField* field : view->findChildren<TextField*>()) {
+    StateView* shown = nullptr;
+    for (std::int32_t state = StartCheck; state <= DownloadSuccessAppNotRunning; ++state) {
+        shown = driver.driveTo(state).controller().stateView();
+        for (TextField* field : shown->findChildren<TextField*>()) {
             QAccessibleInterface* iface = read(field);
             EXPECT_EQ(iface->role(), QAccessible::StaticText) << state;
             EXPECT_EQ(iface->text(QAccessible::Name), field->stringValue())
@@ -61,7 +62,7 @@ TEST_F(AccessibilityTest, TextFieldsAreStaticTextNamedByTheirText) {
             EXPECT_EQ(iface->state().invisible, field->isHidden()) << state;
         }
     }
-    EXPECT_EQ(read(view->updateDescription())->text(QAccessible::Name),
+    EXPECT_EQ(read(shown->updateDescription())->text(QAccessible::Name),
               text("IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING"));
 }
 
@@ -117,9 +118,8 @@ TEST_F(AccessibilityTest, LinkIsALinkNamedByItsTitleThatOpensOnPress) {
 
 // The texts can be selected with the mouse and copied like any read-only field's.
 TEST_F(AccessibilityTest, TextCanBeSelectedWithTheMouseAndCopied) {
-    ControllerScript::runTo(*view, 4, {});
-    view->show();
-    TextField* line = view->updateDescription();
+    TextField* line =
+        driver.driveTo(CheckNoNeedUpdate).controller().stateView()->updateDescription();
     const QPointF start(0, line->height() / 2.0);
     const QPointF end(line->width() - 1, line->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, start, line->mapToGlobal(start), Qt::LeftButton,

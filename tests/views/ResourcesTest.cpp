@@ -1,4 +1,4 @@
-#include "tools/state_view_renderer/ControllerScript.h"
+#include "tools/state_view_renderer/ScreenDriver.h"
 #include "updater/resources/ImageStore.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"
@@ -75,12 +75,9 @@ TEST_P(LanguageTest, MissingKeyShowsTheKey) {
 // link after it ends inside the panel.
 TEST_P(LanguageTest, TextsFitTheirFieldsOnEveryScreen) {
     const int panelRight = StateView::kPanelRect.x() + StateView::kPanelRect.width();
-    for (int state = 0; state <= 8; ++state) {
-        StateView view(QRect(0, 0, 470, 292), QStringLiteral("2.1.1620.400"));
-        ControllerScript::Inputs inputs;
-        inputs.localVersion = QStringLiteral("12.10.1620.4000");
-        inputs.offeredVersion = QStringLiteral("12.10.1705.1200");
-        ControllerScript::runTo(view, state, inputs);
+    ScreenDriver driver("12.10.1620.4000", "12.10.1705.1200");
+    for (std::int32_t state = StartCheck; state <= DownloadSuccessAppNotRunning; ++state) {
+        const StateView& view = *driver.driveTo(state).controller().stateView();
         for (const auto* field : view.findChildren<TextField*>()) {
             if (!field->isHidden()) {
                 EXPECT_TRUE(field->textFitsFrame())

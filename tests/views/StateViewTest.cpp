@@ -1,4 +1,4 @@
-#include "tools/state_view_renderer/ControllerScript.h"
+#include "tools/state_view_renderer/ScreenDriver.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/ImageView.h"
@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -31,6 +32,22 @@ const char* const kSubviews[] = {
     "downloadProgress", "linkButton",
 };
 
+QWidget* subview(const StateView& view, const char* name) {
+    auto* w = view.findChild<QWidget*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+std::set<std::string> shownSubviews(const StateView& view) {
+    std::set<std::string> names;
+    for (const char* name : kSubviews) {
+        if (!subview(view, name)->isHidden()) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
 class StateViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -40,26 +57,16 @@ class StateViewTest : public ::testing::Test {
     }
     void TearDown() override { TranslationLoader::uninstall(); }
 
-    QWidget* sub(const char* name) const {
-        auto* w = view->findChild<QWidget*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    std::set<std::string> shown() const {
-        std::set<std::string> names;
-        for (const char* name : kSubviews) {
-            if (!sub(name)->isHidden()) {
-                names.insert(name);
-            }
-        }
-        return names;
-    }
+    QWidget* sub(const char* name) const { return subview(*view, name); }
+    std::set<std::string> shown() const { return shownSubviews(*view); }
     static QString text(const char* key) {
         return StateView::currentLanguageDescription(QLatin1String(key), QString());
     }
 
     std::unique_ptr<StateView> view;
     std::vector<QUrl> opened;
+    // The real window, for the screens its controller shows.
+    ScreenDriver driver;
 };
 
 // Everything a state change may touch, to compare before and after.
@@ -145,82 +152,91 @@ TEST_F(StateViewTest, SubviewsStackInOrderWithTheLinkInFront) {
 
 struct PathCase {
     const char* name;
-    std::vector<int> states;      // refreshed in this order, as the controller does
+    std::int32_t state;  // reached on the controller's usual path
+    // What the controller is told after that; may be empty.
+    std::function<void(OrvAboutWindowController&)> then;
     std::set<std::string> extra;  // shown besides logo, description and version line
     int lineX;                    // state line x; 0 when the state line is hidden
     QColor lineColor;
-    bool warning;  // warning flag after the last refresh
+    bool warning;  // warning flag at the end
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The screens of the real controller's paths.
 class StateViewPathTest : public StateViewTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(StateViewPathTest, ShowsTheSubviewsOfTheState) {
     const PathCase& c = GetParam();
-    const ControllerScript::Inputs inputs;
-    for (int state : c.states) {
-        if (state == 3) {
-            view->setVersionInfolink(inputs.releaseNotes);
-        }
-        ControllerScript::refresh(*view, state, inputs);
+    OrvAboutWindowController& controller = driver.driveTo(c.state).controller();
+    if (c.then) {
+        c.then(controller);
     }
+    const StateView& shownView = *controller.stateView();
     std::set<std::string> expected = {"imageLogo", "appDescription", "appLocalVersion"};
     expected.insert(c.extra.begin(), c.extra.end());
-    EXPECT_EQ(shown(), expected);
-    EXPECT_EQ(view->warnningColor(), c.warning);
+    EXPECT_EQ(shownSubviews(shownView), expected);
+    EXPECT_EQ(shownView.warnningColor(), c.warning);
     if (c.lineX != 0) {
-        const TextField* line = view->updateDescription();
+        const TextField* line = shownView.updateDescription();
         EXPECT_EQ(line->x(), c.lineX);
         EXPECT_EQ(line->y(), 112);
         EXPECT_EQ(line->attributedStringValue().color, c.lineColor);
         EXPECT_EQ(line->size(), line->fittingSize());
         // The link follows the line whether or not it is shown.
-        EXPECT_EQ(view->detailLinkButton()->x(), line->x() + line->width() + 5);
+        EXPECT_EQ(shownView.detailLinkButton()->x(), line->x() + line->width() + 5);
     }
     // Nothing stops the animation that StartCheck started.
-    const bool started = std::find(c.states.begin(), c.states.end(), 1) != c.states.end();
-    EXPECT_EQ(view->progressIndicator()->isAnimating(), started);
+    EXPECT_TRUE(shownView.progressIndicator()->isAnimating());
 }
 
 const std::set<std::string> kWarned = {"imageWarnning", "updateDescription"};
 
+void retry(OrvAboutWindowController& controller) {
+    controller.installButtonPressed();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ControllerPaths, StateViewPathTest,
     ::testing::Values(
-        PathCase{"BeforeCheck", {0}, {}, 0, {}, false},
-        PathCase{"StartCheck", {0, 1}, {}, 0, {}, false},
-        PathCase{"CheckFailed", {0, 1, 2}, kWarned, 149, kRed, true},
+        PathCase{"StartCheck", StartCheck, {}, {}, 0, {}, false},
+        PathCase{"CheckFailed", CheckFailed, {}, kWarned, 149, kRed, true},
         PathCase{"CheckUpdate",
-                 {0, 1, 3},
+                 CheckUpdate,
+                 {},
                  {"updateDescription", "linkButton", "appLatestVersion"},
                  125,
                  kGrey,
                  false},
-        PathCase{"CheckNoNeedUpdate", {0, 1, 4}, {"updateDescription"}, 125, kGrey, false},
+        PathCase{
+            "CheckNoNeedUpdate", CheckNoNeedUpdate, {}, {"updateDescription"}, 125, kGrey, false},
         PathCase{"StartDownload",
-                 {0, 1, 3, 5},
+                 StartDownload,
+                 {},
                  {"progressIndicator", "downloadDescription", "downloadProgress", "linkButton",
                   "appLatestVersion"},
                  0,
                  {},
                  false},
         PathCase{"DownloadFailed",
-                 {0, 1, 3, 5, 6},
+                 DownloadFailed,
+                 {},
                  {"progressIndicator", "imageWarnning", "updateDescription", "appLatestVersion"},
                  149,
                  kRed,
                  true},
         PathCase{"DownloadSuccessAppRunning",
-                 {0, 1, 3, 5, 7},
+                 DownloadSuccessAppRunning,
+                 {},
                  {"progressIndicator", "updateDescription", "linkButton", "appLatestVersion"},
                  125,
                  kGrey,
                  false},
         PathCase{"DownloadSuccessAppNotRunning",
-                 {0, 1, 3, 5, 8},
+                 DownloadSuccessAppNotRunning,
+                 {},
                  {"progressIndicator", "updateDescription", "linkButton", "appLatestVersion"},
                  125,
                  kGrey,
@@ -228,25 +244,41 @@ INSTANTIATE_TEST_SUITE_P(
         // A retried download after a failure: the link stays hidden.
         PathCase{
             "RetryAfterFailure",
-            {0, 1, 3, 5, 6, 5},
+            DownloadFailed,
+            retry,
             {"progressIndicator", "downloadDescription", "downloadProgress", "appLatestVersion"},
             0,
             {},
             false},
         PathCase{"SuccessAfterRetry",
-                 {0, 1, 3, 5, 6, 5, 8},
+                 DownloadFailed,
+                 [](OrvAboutWindowController& controller) {
+                     retry(controller);
+                     controller.finishPackage(QStringLiteral("/nonexistent/orv.pkg"));
+                     controller.finishDownload(true);
+                 },
                  {"progressIndicator", "updateDescription", "appLatestVersion"},
                  125,
                  kGrey,
                  false},
         // A new check after a failure, then no update: BeforeCheck is not passed again.
         PathCase{"NoUpdateAfterFailedDownload",
-                 {0, 1, 3, 5, 6, 4},
+                 DownloadFailed,
+                 [](OrvAboutWindowController& controller) { controller.finishCheck({}); },
                  {"progressIndicator", "updateDescription", "appLatestVersion"},
                  125,
                  kGrey,
                  false},
-        PathCase{"BeforeCheckHidesEverythingAgain", {0, 1, 3, 5, 7, 0}, {}, 0, {}, false}),
+        // The controller shows BeforeCheck only at the start; the view hides all it touched.
+        PathCase{"BeforeCheckHidesEverythingAgain",
+                 DownloadSuccessAppRunning,
+                 [](OrvAboutWindowController& controller) {
+                     controller.stateView()->changeStateView(BeforeCheck);
+                 },
+                 {},
+                 0,
+                 {},
+                 false}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StateViewTest, StatePlaceholdersAreStyleFiveUntilTheControllerReplacesThem) {
@@ -274,15 +306,15 @@ TEST_F(StateViewTest, StatePlaceholdersAreStyleFiveUntilTheControllerReplacesThe
 }
 
 TEST_F(StateViewTest, OutOfRangeStatesOnlyClearTheWarningFlag) {
-    ControllerScript::runTo(*view, 6, {});
-    view->changeProgress(37);
-    ASSERT_TRUE(view->warnningColor());
+    StateView* failed = driver.driveTo(DownloadFailed).controller().stateView();
+    failed->changeProgress(37);
+    ASSERT_TRUE(failed->warnningColor());
     for (int state : {9, 100, -1, -2147483647 - 1}) {
-        view->setWarnningColor(true);
-        const Snapshot before = snapshot(*view);
-        view->changeStateView(state);
-        EXPECT_FALSE(view->warnningColor()) << state;
-        EXPECT_EQ(snapshot(*view), before) << state;
+        failed->setWarnningColor(true);
+        const Snapshot before = snapshot(*failed);
+        failed->changeStateView(state);
+        EXPECT_FALSE(failed->warnningColor()) << state;
+        EXPECT_EQ(snapshot(*failed), before) << state;
     }
 }
 
@@ -328,11 +360,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{5, "updateDescription", 12, true, kBlack}));
 
 TEST_F(StateViewTest, UnknownTextStylesChangeNothing) {
-    ControllerScript::runTo(*view, 3, {});
-    const Snapshot before = snapshot(*view);
+    StateView* offer = driver.driveTo(CheckUpdate).controller().stateView();
+    const Snapshot before = snapshot(*offer);
     for (int type : {2, 6, -1, 100}) {
-        view->caculateAttributedString(QStringLiteral("dropped"), type);
-        EXPECT_EQ(snapshot(*view), before) << type;
+        offer->caculateAttributedString(QStringLiteral("dropped"), type);
+        EXPECT_EQ(snapshot(*offer), before) << type;
     }
 }
 

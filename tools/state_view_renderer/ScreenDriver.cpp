@@ -12,7 +12,8 @@ constexpr std::uint64_t kPackageSize = 30u << 20;
 
 }  // namespace
 
-ScreenDriver::ScreenDriver() = default;
+ScreenDriver::ScreenDriver(std::string localVersion, std::string offeredVersion)
+    : localVersion_(std::move(localVersion)), offeredVersion_(std::move(offeredVersion)) {}
 
 ScreenDriver::~ScreenDriver() = default;
 
@@ -21,7 +22,7 @@ UpdateWindow& ScreenDriver::freshWindow() {
     OrvAboutWindowController::Environment environment;
     environment.isBrowserRunning = [this] { return browserRunning_; };
     environment.currentTime = [this] { return now_; };
-    environment.storedVersion = [] { return QString::fromLatin1(kLocalVersion); };
+    environment.storedVersion = [this] { return QString::fromStdString(localVersion_); };
     window_ = std::make_unique<UpdateWindow>(std::move(environment));
     window_->show();
     return *window_;
@@ -30,7 +31,7 @@ UpdateWindow& ScreenDriver::freshWindow() {
 void ScreenDriver::offer() {
     VersionInfo info;
     info.setHasNewVersion(true);
-    info.setVersion(kOfferedVersion);
+    info.setVersion(offeredVersion_);
     info.setDescription("https://orvbrowser.example/releases/2.2.1705.120");
     info.setVersionURL("https://orvbrowser.example/packages/OrvBrowser-2.2.1705.120.pkg");
     info.setSize(kPackageSize);

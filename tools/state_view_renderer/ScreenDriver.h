@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QMessageBox;
 
@@ -19,7 +20,9 @@ class ScreenDriver {
     static constexpr const char* kLocalVersion = "2.1.1620.400";
     static constexpr const char* kOfferedVersion = "2.2.1705.120";
 
-    ScreenDriver();
+    // The windows start from `localVersion` and are offered `offeredVersion`.
+    explicit ScreenDriver(std::string localVersion = kLocalVersion,
+                          std::string offeredVersion = kOfferedVersion);
     ~ScreenDriver();
 
     // A new, shown window driven to `state`, StartCheck to DownloadSuccessAppNotRunning.
@@ -33,6 +36,8 @@ class ScreenDriver {
     // The check result that offers a 30 MiB package.
     void offer();
 
+    std::string localVersion_;
+    std::string offeredVersion_;
     std::int32_t now_ = 1700000000;
     bool browserRunning_ = false;
     std::unique_ptr<UpdateWindow> window_;
