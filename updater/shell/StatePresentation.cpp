@@ -21,8 +21,21 @@ constexpr Parts change(std::initializer_list<P::Part> hidden,
     return parts;
 }
 
+// The two ends of a verified download differ in their text and, for the view alone, in the
+// warning flag: the refresh shows neither with a warning.
+constexpr StatePresentation downloadSuccess(bool warningFlag, const char* stateTextId) {
+    return {.parts = change({P::DownloadingText, P::DownloadProgressText}, {P::StateLine}),
+            .warningFlag = warningFlag,
+            .placeholder = "download success",
+            .stateTextId = stateTextId,
+            .installTitleId = "IDS_BUTTON_INSTALL",
+            .installEnabled = true,
+            .installAction = P::InstallAction::Install,
+            .cancelAction = P::CancelAction::ConfirmQuit};
+}
+
 // Indexed by UpdateState.
-const StatePresentation kStates[] = {
+constexpr StatePresentation kStates[] = {
     {// BeforeCheck
      .parts = change({P::ProgressBar, P::LatestVersion, P::DownloadingText, P::DownloadProgressText,
                       P::LinkButton, P::StateLine, P::WarningIcon},
@@ -69,30 +82,15 @@ const StatePresentation kStates[] = {
      .installEnabled = true,
      .installAction = P::InstallAction::StartDownload,
      .cancelAction = P::CancelAction::ExitAtOnce},
-    {// DownloadSuccessAppRunning: the view's flag is set, but the refresh shows no warning.
-     .parts = change({P::DownloadingText, P::DownloadProgressText}, {P::StateLine}),
-     .warningFlag = true,
-     .placeholder = "download success",
-     .stateTextId = "IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING",
-     .installTitleId = "IDS_BUTTON_INSTALL",
-     .installEnabled = true,
-     .installAction = P::InstallAction::Install,
-     .cancelAction = P::CancelAction::ConfirmQuit},
-    {// DownloadSuccessAppNotRunning
-     .parts = change({P::DownloadingText, P::DownloadProgressText}, {P::StateLine}),
-     .placeholder = "download success",
-     .stateTextId = "IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING",
-     .installTitleId = "IDS_BUTTON_INSTALL",
-     .installEnabled = true,
-     .installAction = P::InstallAction::Install,
-     .cancelAction = P::CancelAction::ConfirmQuit},
+    downloadSuccess(true, "IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING"),
+    downloadSuccess(false, "IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING"),
     {// Installing: entered right before the end; nothing is shown for it.
      .cancelAction = P::CancelAction::ExitAtOnce},
 };
 
 static_assert(sizeof(kStates) / sizeof(kStates[0]) == Installing + 1);
 
-const StatePresentation kOutside{};
+constexpr StatePresentation kOutside{};
 
 }  // namespace
 

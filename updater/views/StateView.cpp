@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <array>
+
 namespace orv {
 
 namespace {
@@ -130,39 +132,18 @@ void StateView::changeStateView(int state) {
     present(presentation);
 }
 
-QWidget* StateView::part(StatePresentation::Part part) const {
-    switch (part) {
-        case StatePresentation::ProgressBar:
-            return progressIndicator_;
-        case StatePresentation::LatestVersion:
-            return appLatestVersion_;
-        case StatePresentation::DownloadingText:
-            return downloadDescription_;
-        case StatePresentation::DownloadProgressText:
-            return downloadProgress_;
-        case StatePresentation::LinkButton:
-            return linkButton;
-        case StatePresentation::StateLine:
-            return updateDescription_;
-        case StatePresentation::WarningIcon:
-            return imageWarnning_;
-        case StatePresentation::VersionLine:
-            return appLocalVersion_;
-        case StatePresentation::kPartCount:
-            break;
-    }
-    return nullptr;
-}
-
 void StateView::present(const StatePresentation& presentation) {
-    // Hidden first, then shown, each in the order of the parts.
+    // In the order of StatePresentation::Part. The link button does not exist yet while the
+    // constructor presents BeforeCheck.
+    const std::array<QWidget*, StatePresentation::kPartCount> parts = {
+        progressIndicator_, appLatestVersion_,  downloadDescription_, downloadProgress_,
+        linkButton,         updateDescription_, imageWarnning_,       appLocalVersion_};
+    // Hidden first, then shown.
     for (const auto visibility :
          {StatePresentation::Visibility::Hide, StatePresentation::Visibility::Show}) {
-        for (int i = 0; i < StatePresentation::kPartCount; ++i) {
-            QWidget* widget = part(static_cast<StatePresentation::Part>(i));
-            // The link button does not exist yet while the constructor presents BeforeCheck.
-            if (widget != nullptr && presentation.parts[static_cast<size_t>(i)] == visibility) {
-                widget->setVisible(visibility == StatePresentation::Visibility::Show);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (parts[i] != nullptr && presentation.parts[i] == visibility) {
+                parts[i]->setVisible(visibility == StatePresentation::Visibility::Show);
             }
         }
     }

@@ -97,7 +97,6 @@ class StateView : public QWidget {
     // Shows and hides the parts of the view as a state's entry says, then starts the bar and
     // writes the placeholder it names.
     void present(const StatePresentation& presentation);
-    QWidget* part(StatePresentation::Part part) const;
 
     ImageView* imageLogo_ = nullptr;
     ImageView* imageWarnning_ = nullptr;
