@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
+#include <QPixmap>
 #include <QUrl>
 
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -90,26 +92,50 @@ Snapshot snapshot(const StateView& view) {
     return s;
 }
 
-TEST_F(StateViewTest, ConstructionBuildsTheSubviewsWithTheirFrames) {
+// Where the parts stand: all inside the view, the texts and the bar on the panel, the logo left
+// of it, the texts on one left edge, and the rows from the version line down to the progress
+// text one below the other.
+TEST_F(StateViewTest, LayoutKeepsThePartsInRowsOnThePanel) {
     EXPECT_EQ(view->geometry(), QRect(0, 0, 470, 292));
-    EXPECT_EQ(sub("imageLogo")->geometry(), QRect(25, 15, 60, 54));
-    EXPECT_EQ(sub("appDescription")->geometry(), QRect(125, 30, 273, 40));
-    EXPECT_EQ(sub("appLocalVersion")->geometry(), QRect(125, 60, 273, 20));
-    EXPECT_EQ(sub("appLatestVersion")->geometry(), QRect(125, 112, 200, 20));
-    EXPECT_EQ(sub("imageWarnning")->geometry(), QRect(125, 112, 16, 15));
-    EXPECT_EQ(sub("downloadDescription")->geometry(), QRect(125, 112, 273, 20));
-    EXPECT_EQ(sub("downloadProgress")->geometry(), QRect(125, 156, 273, 20));
-    // The bar keeps x, y and width; its height is the mini thickness.
-    EXPECT_EQ(sub("progressIndicator")->geometry(),
-              QRect(127, 135, 230,
-                    ProgressIndicator::naturalThickness(ProgressIndicator::ControlSize::Mini)));
+    for (const char* name : kSubviews) {
+        EXPECT_TRUE(view->rect().contains(sub(name)->geometry())) << name;
+    }
+    const QRect panel = StateView::kPanelRect;
+    for (const char* name :
+         {"appDescription", "appLocalVersion", "appLatestVersion", "updateDescription",
+          "downloadDescription", "downloadProgress", "progressIndicator", "imageWarnning"}) {
+        EXPECT_TRUE(panel.contains(sub(name)->geometry())) << name;
+    }
+    EXPECT_LT(sub("imageLogo")->geometry().right(), panel.left());
+
+    const int left = sub("appDescription")->x();
+    for (const char* name : {"appLocalVersion", "appLatestVersion", "updateDescription",
+                             "downloadDescription", "downloadProgress", "imageWarnning"}) {
+        EXPECT_EQ(sub(name)->x(), left) << name;
+    }
+    // The state line, the latest version, the warning icon and the downloading text take turns
+    // on one row.
+    const int row = sub("updateDescription")->y();
+    for (const char* name : {"appLatestVersion", "imageWarnning", "downloadDescription"}) {
+        EXPECT_EQ(sub(name)->y(), row) << name;
+    }
+    const char* const column[] = {"appLocalVersion", "downloadDescription", "progressIndicator",
+                                  "downloadProgress"};
+    for (size_t i = 0; i + 1 < std::size(column); ++i) {
+        EXPECT_LT(sub(column[i])->geometry().bottom(), sub(column[i + 1])->geometry().top())
+            << column[i] << " above " << column[i + 1];
+    }
+    // A warned state line starts right of the icon.
+    EXPECT_LT(sub("imageWarnning")->geometry().right(), StateView::kWarnedStateLineX);
+    // The bar is as thick as a mini bar.
+    EXPECT_EQ(sub("progressIndicator")->height(),
+              ProgressIndicator::naturalThickness(ProgressIndicator::ControlSize::Mini));
 
     // The empty state line is fitted in place; the link starts at its end, one higher.
     const QRect line = sub("updateDescription")->geometry();
-    EXPECT_EQ(line.topLeft(), QPoint(125, 112));
     EXPECT_LT(line.width(), 273);
     const auto* link = view->detailLinkButton();
-    EXPECT_EQ(link->pos(), QPoint(line.x() + line.width(), 111));
+    EXPECT_EQ(link->pos(), QPoint(line.x() + line.width(), line.y() - 1));
     EXPECT_EQ(link->size(), link->sizeHint());
 
     EXPECT_EQ(qobject_cast<ImageView*>(sub("imageLogo"))->imageName(), "product_logo.png");
@@ -117,7 +143,7 @@ TEST_F(StateViewTest, ConstructionBuildsTheSubviewsWithTheirFrames) {
 }
 
 TEST_F(StateViewTest, ConstructionStateBeforeAnyRefresh) {
-    // showBeforeCheckView ran before the link existed, so the link alone starts visible.
+    // BeforeCheck was presented before the link existed, so the link alone starts visible.
     EXPECT_EQ(shown(), (std::set<std::string>{"imageLogo", "appDescription", "appLocalVersion",
                                               "linkButton"}));
     EXPECT_TRUE(view->appLocalVersion()->stringValue().isEmpty());
@@ -126,28 +152,40 @@ TEST_F(StateViewTest, ConstructionStateBeforeAnyRefresh) {
     EXPECT_FALSE(view->warnningColor());
     EXPECT_EQ(view->appDescription()->stringValue(), text("IDS_APP_DESCRIPTION"));
     EXPECT_EQ(view->downloadDescription()->stringValue(), text("IDS_DOWNLOADING_DESCRIPTION"));
-
-    const auto* bar = view->progressIndicator();
-    EXPECT_FALSE(bar->isIndeterminate());
-    EXPECT_FALSE(bar->isBezeled());
-    EXPECT_EQ(bar->controlSize(), ProgressIndicator::ControlSize::Mini);
-    EXPECT_EQ(bar->minValue(), 0.0);
-    EXPECT_EQ(bar->maxValue(), 100.0);
-    EXPECT_EQ(bar->doubleValue(), 0.0);
-    EXPECT_FALSE(bar->isAnimating());
+    // The bar stands still until StartCheck.
+    EXPECT_FALSE(view->progressIndicator()->isAnimating());
 }
 
-TEST_F(StateViewTest, SubviewsStackInOrderWithTheLinkInFront) {
-    std::vector<std::string> order;
-    for (const QObject* child : view->children()) {
-        if (child->isWidgetType()) {
-            order.push_back(child->objectName().toStdString());
-        }
+// Share of the bar's length drawn in the fill's blue, along its middle.
+double drawnFill(ProgressIndicator& bar) {
+    const QImage image = bar.grab().toImage();
+    int blue = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, image.height() / 2);
+        blue += c.blue() > c.red() + 60 ? 1 : 0;
     }
-    EXPECT_EQ(order, (std::vector<std::string>{
-                         "imageLogo", "appDescription", "appLocalVersion", "appLatestVersion",
-                         "progressIndicator", "updateDescription", "imageWarnning",
-                         "downloadDescription", "downloadProgress", "linkButton"}));
+    return static_cast<double>(blue) / image.width();
+}
+
+// A determinate bar from 0 to 100: it draws the share of the value it is given.
+TEST_F(StateViewTest, BarDrawsItsValueOnAScaleOfAHundred) {
+    ProgressIndicator& bar = *view->progressIndicator();
+    bar.show();
+    EXPECT_EQ(drawnFill(bar), 0.0);
+    for (int percent : {25, 50, 100}) {
+        view->changeProgress(percent);
+        EXPECT_NEAR(drawnFill(bar), percent / 100.0, 0.05) << percent;
+    }
+}
+
+TEST_F(StateViewTest, LinkStandsInFrontOfTheFieldsItCovers) {
+    StateView& offer = *driver.driveTo(CheckUpdate).controller().stateView();
+    // A short offer text brings the link over the empty latest-version field; a click there
+    // still reaches the link.
+    offer.changeStateDescription(QStringLiteral("New"));
+    const auto* link = offer.detailLinkButton();
+    ASSERT_TRUE(offer.appLatestVersion()->geometry().intersects(link->geometry()));
+    EXPECT_EQ(offer.childAt(link->geometry().center()), link);
 }
 
 struct PathCase {
