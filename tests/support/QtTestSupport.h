@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace orv::test {
 
@@ -48,6 +49,8 @@ inline bool processEventsUntil(const std::function<bool()>& done,
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // processEvents returns at once when nothing is pending; do not spin a core meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
