@@ -265,6 +265,21 @@ TEST(VersionCheckClient, RedirectsFollowHttpOnly) {
     }
 }
 
+TEST(VersionCheckClient, ARedirectsOwnBodyIsNoPartOfTheReply) {
+    LoopbackServer loopback;
+    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(loopback.url("/moved"), 302);
+        response.set_content(R"({"Flags": 0, "NewVer": "1.0"})", "application/json");
+    });
+    loopback.server.Get("/moved", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"Flags": 1, "NewVer": "3.0"})", "application/json");
+    });
+    loopback.start();
+    const VersionInfo r = VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
+    EXPECT_FALSE(r.isConnectionError());
+    EXPECT_EQ(r.version(), "3.0");
+}
+
 TEST(VersionCheckClient, CancelEndsARunningCheck) {
     LoopbackServer loopback;
     std::promise<void> arrived;

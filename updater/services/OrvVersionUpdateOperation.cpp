@@ -1,6 +1,5 @@
 #include "updater/services/OrvVersionUpdateOperation.h"
 
-#include "updater/services/CurlFailure.h"
 #include "updater/services/LogCategories.h"
 #include "updater/services/PackageFileName.h"
 #include "updater/text/AsciiText.h"
@@ -14,25 +13,33 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <optional>
 
 namespace orv {
 
 namespace {
 
-// Blanks around a header's name and value, and the line end.
-constexpr std::string_view kBlanks = " \t\r\n";
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 bool isHttpAddress(const std::string& url) {
     return strncasecmp(url.c_str(), "http://", 7) == 0 ||
            strncasecmp(url.c_str(), "https://", 8) == 0;
+}
+
+OrvVersionUpdateOperation::Settings withDefaults(OrvVersionUpdateOperation::Settings settings) {
+    if (!(settings.idleTimeout > 0)) {
+        settings.idleTimeout = OrvVersionUpdateOperation::kDefaultIdleTimeout;
+    }
+    return settings;
+}
+
+HttpTransfer::Options transferOptions(double idleTimeout) {
+    HttpTransfer::Options options;
+    options.idleTimeout = std::chrono::milliseconds(
+        std::llround(std::min(idleTimeout * 1000.0, double(LONG_MAX / 2))));
+    options.maxRedirects = OrvVersionUpdateOperation::kMaxRedirects;
+    options.receiveBlockSize = OrvVersionUpdateOperation::kReceiveBlockSize;
+    return options;
 }
 
 }  // namespace
@@ -41,12 +48,9 @@ OrvVersionUpdateOperation::OrvVersionUpdateOperation(QObject* observer, std::str
                                                      Settings settings)
     : sourceFileDownloadURL(std::move(url)),
       observer(observer),
-      settings_(std::move(settings)),
-      progress_(observer, "refreshUpdate") {
-    if (!(settings_.idleTimeout > 0)) {
-        settings_.idleTimeout = kDefaultIdleTimeout;
-    }
-}
+      settings_(withDefaults(std::move(settings))),
+      progress_(observer, "refreshUpdate"),
+      transfer_(transferOptions(settings_.idleTimeout)) {}
 
 OrvVersionUpdateOperation::~OrvVersionUpdateOperation() = default;
 
@@ -103,11 +107,7 @@ void OrvVersionUpdateOperation::main() {
     const std::string& hash = settings_.verdict.hash();
     partial_ =
         PartialDownload(cache, hash.empty() ? sourceFileDownloadURL : AsciiText::lower(hash));
-    initCurlOnce();
-    CURL* easy = settings_.downloadFolder.empty() || cache.empty() || !partial_.prepare()
-                     ? nullptr
-                     : curl_easy_init();
-    if (easy == nullptr) {
+    if (settings_.downloadFolder.empty() || cache.empty() || !partial_.prepare()) {
         fail(FailureReason::NoFolder);
         didFailWithError();
         return;
@@ -122,16 +122,13 @@ void OrvVersionUpdateOperation::main() {
             fail({FailureReason::DiskWrite, errno});
             break;
         }
-        transfer = runTransfer(easy);
+        transfer = runTransfer();
         if (transfer != Transfer::RangeRefused || isCancelled()) {
             break;
         }
         writer_.close();
         partial_.remove();
-        curl_easy_reset(easy);
     }
-    curl_easy_cleanup(easy);
-    easy_ = nullptr;
     const bool written = writer_.close();
     if (isCancelled()) {
         // The partial data stays for a later attempt.
@@ -175,113 +172,27 @@ void OrvVersionUpdateOperation::cannotStart() {
     report(observer, "finishDownload", Delivery::NoWait, false);
 }
 
-OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer(CURL* easy) {
-    easy_ = easy;
+OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer() {
     responded_ = false;
     failed_ = false;
     rangeRefused_ = false;
-    const double idleTimeout = settings_.idleTimeout;
-    const long connectMs = long(std::min(idleTimeout * 1000.0, double(LONG_MAX / 2)));
-    curl_easy_setopt(easy, CURLOPT_URL, sourceFileDownloadURL.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBlockSize);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(connectMs, 1L));
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OrvVersionUpdateOperation::headerCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OrvVersionUpdateOperation::writeCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    lastFlush_ = std::chrono::steady_clock::now();
+    HttpTransfer::Request request{sourceFileDownloadURL, {}, std::nullopt};
     // The range goes in plain headers: curl's own range option would refuse a server that
     // answers with the whole body, which is exactly the answer If-Range asks for.
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
-                                                                        curl_slist_free_all);
     if (resumeFrom_ > 0) {
-        const std::string range = "Range: bytes=" + std::to_string(resumeFrom_) + "-";
-        const std::string guard = "If-Range: " + partial_.validator();
-        headers.reset(curl_slist_append(nullptr, range.c_str()));
-        curl_slist* list = headers ? curl_slist_append(headers.get(), guard.c_str()) : nullptr;
-        if (list == nullptr) {
-            fail({FailureReason::ConnectionLost, CURLE_OUT_OF_MEMORY});
-            return Transfer::Failed;
-        }
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+        request.headers = {"Range: bytes=" + std::to_string(resumeFrom_) + "-",
+                           "If-Range: " + partial_.validator()};
     }
-
-    CURLM* multi = curl_multi_init();
-    if (multi == nullptr) {
-        fail({FailureReason::ConnectionLost, CURLE_OUT_OF_MEMORY});
-        return Transfer::Failed;
-    }
-    curl_multi_add_handle(multi, easy);
-    {
-        std::lock_guard lock(wakeMutex_);
-        multi_ = multi;
-    }
-    CURLcode result = CURLE_OK;
-    bool done = false;
-    bool timedOut = false;
-    lastActivity_ = std::chrono::steady_clock::now();
-    auto lastFlush = lastActivity_;
-    const auto idle = std::chrono::duration<double>(idleTimeout);
-    while (!done && !isCancelled()) {
-        int running = 0;
-        const CURLMcode performed = curl_multi_perform(multi, &running);
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastFlush >= kProgressInterval) {
-            progress_.flush();
-            lastFlush = now;
-        }
-        if (performed != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE) {
-                result = message->data.result;
-                done = true;
-            }
-        }
-        if (done || running == 0) {
-            done = true;
-            break;
-        }
-        const auto quiet = std::chrono::steady_clock::now() - lastActivity_;
-        if (quiet >= idle) {
-            timedOut = true;
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idle - quiet);
-        // Reports still queued go out after at most one interval, even when no data comes.
-        const long long longest = progress_.hasQueued() ? kProgressInterval.count() : 1000;
-        const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, longest));
-        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
-    }
-    {
-        std::lock_guard lock(wakeMutex_);
-        multi_ = nullptr;
-    }
-    curl_multi_remove_handle(multi, easy);
-    curl_multi_cleanup(multi);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    const HttpTransfer::Result result = transfer_.perform(request, this);
     if (rangeRefused_) {
         return Transfer::RangeRefused;
     }
-    const bool completed = done && !timedOut && result == CURLE_OK && responded_ && !failed_;
-    if (completed || isCancelled()) {
-        return completed ? Transfer::Completed : Transfer::Failed;
+    if (!result.failure && responded_ && !failed_) {
+        return Transfer::Completed;
     }
-    long redirects = 0;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
-    if (timedOut) {
-        fail(FailureReason::TimedOut);
-    } else if (result != CURLE_OK) {
-        fail(CurlFailure::reason(result, redirects > 0));
-    } else {
-        fail(FailureReason::NoResponse);
+    if (!isCancelled()) {
+        fail(result.failure);
     }
     return Transfer::Failed;
 }
@@ -289,85 +200,24 @@ OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer(CURL*
 void OrvVersionUpdateOperation::wake() {
     progress_.close();
     digest_.cancel();
-    std::lock_guard lock(wakeMutex_);
-    if (multi_ != nullptr) {
-        curl_multi_wakeup(multi_);
+    transfer_.cancel();
+}
+
+std::chrono::milliseconds OrvVersionUpdateOperation::onTurn() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastFlush_ >= kProgressInterval) {
+        progress_.flush();
+        lastFlush_ = now;
     }
+    // Reports still queued go out after at most one interval, even when no data comes.
+    return progress_.hasQueued() ? kProgressInterval : std::chrono::milliseconds(1000);
 }
 
-std::size_t OrvVersionUpdateOperation::headerCallback(char* data, std::size_t size,
-                                                      std::size_t count, void* self) {
-    auto* operation = static_cast<OrvVersionUpdateOperation*>(self);
-    const std::size_t length = size * count;
-    return operation->headerLine(std::string(data, length)) ? length : 0;
-}
-
-std::size_t OrvVersionUpdateOperation::writeCallback(char* data, std::size_t size,
-                                                     std::size_t count, void* self) {
-    auto* operation = static_cast<OrvVersionUpdateOperation*>(self);
-    const std::size_t length = size * count;
-    return operation->didReceiveDataOfLength(data, length) ? length : 0;
-}
-
-bool OrvVersionUpdateOperation::headerLine(const std::string& line) {
-    lastActivity_ = std::chrono::steady_clock::now();
+bool OrvVersionUpdateOperation::onResponse(const HttpTransfer::Response& response) {
     if (isCancelled()) {
         return false;
     }
-    if (line.rfind("HTTP/", 0) == 0) {
-        inHeaderBlock_ = true;
-        headerDisposition_.clear();
-        headerLength_ = -1;
-        headerLocation_ = false;
-        headerETag_.clear();
-        headerLastModified_.clear();
-        headerContentRange_.clear();
-        return true;
-    }
-    if (line == "\r\n" || line == "\n") {
-        // Trailers of a chunked body end with a blank line too; they start no response.
-        const bool ended = inHeaderBlock_;
-        inHeaderBlock_ = false;
-        return !ended || headersEnded();
-    }
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) {
-        return true;
-    }
-    const std::string name = AsciiText::lower(AsciiText::trim(line.substr(0, colon), kBlanks));
-    const std::string value = AsciiText::trim(line.substr(colon + 1), kBlanks);
-    if (name == "content-disposition") {
-        headerDisposition_ = value;
-    } else if (name == "etag") {
-        headerETag_ = value;
-    } else if (name == "last-modified") {
-        headerLastModified_ = value;
-    } else if (name == "content-range") {
-        headerContentRange_ = value;
-    } else if (name == "location") {
-        headerLocation_ = !value.empty();
-    } else if (name == "content-length") {
-        char* end = nullptr;
-        const long long parsed = std::strtoll(value.c_str(), &end, 10);
-        headerLength_ = (end != value.c_str() && *end == '\0' && parsed >= 0) ? parsed : -1;
-    } else if (name == "transfer-encoding" &&
-               AsciiText::lower(value).find("chunked") != std::string::npos) {
-        headerLength_ = -1;
-    }
-    return true;
-}
-
-bool OrvVersionUpdateOperation::headersEnded() {
-    long status = 0;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200) {
-        return true;  // interim response; the real one follows
-    }
-    if (status >= 300 && status < 400 && headerLocation_) {
-        skippingBody_ = true;  // followed redirect: its body is not the package
-        return true;
-    }
-    skippingBody_ = false;
+    const long status = response.status();
     if (status == 416 && resumeFrom_ > 0) {
         rangeRefused_ = true;
         return false;
@@ -376,33 +226,30 @@ bool OrvVersionUpdateOperation::headersEnded() {
         failed_ = true;
         return fail({FailureReason::HttpStatus, status});
     }
-    if (!startBody(status)) {
+    if (!startBody(response)) {
         failed_ = true;
         return false;
     }
     responded_ = true;
-    didReceiveResponse(headerLength_);
+    didReceiveResponse(response.contentLength());
     if (isCancelled()) {
         return false;
     }
-    lastActivity_ = std::chrono::steady_clock::now();
-    const char* effective = nullptr;
-    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
-    return decideDestinationWithSuggestedFilename(
-        PackageFileName::suggested(headerDisposition_, effective ? effective : ""));
+    return decideDestinationWithSuggestedFilename(PackageFileName::suggested(
+        response.header("Content-Disposition"), response.effectiveUrl()));
 }
 
 // Places the coming body: after the kept bytes when this is the asked-for continuation,
 // otherwise at the start of an emptied file.
-bool OrvVersionUpdateOperation::startBody(long status) {
-    if (status == 206) {
+bool OrvVersionUpdateOperation::startBody(const HttpTransfer::Response& response) {
+    if (response.status() == 206) {
         // "bytes FIRST-LAST/TOTAL": the body must start exactly where the kept bytes end.
         unsigned long long first = 0;
         unsigned long long last = 0;
         char slash = 0;
         const bool continues = !responded_ &&
-                               std::sscanf(headerContentRange_.c_str(), "bytes %llu-%llu%c", &first,
-                                           &last, &slash) == 3 &&
+                               std::sscanf(response.header("Content-Range").c_str(),
+                                           "bytes %llu-%llu%c", &first, &last, &slash) == 3 &&
                                slash == '/' && first == resumeFrom_ && last >= first;
         if (!continues) {
             partial_.remove();
@@ -416,7 +263,7 @@ bool OrvVersionUpdateOperation::startBody(long status) {
             return fail({FailureReason::DiskWrite, errno});
         }
     }
-    partial_.saveValidator(headerETag_, headerLastModified_);
+    partial_.saveValidator(response.header("ETag"), response.header("Last-Modified"));
     return true;
 }
 
@@ -433,11 +280,11 @@ bool OrvVersionUpdateOperation::decideDestinationWithSuggestedFilename(
     return true;
 }
 
+bool OrvVersionUpdateOperation::onData(const char* bytes, std::size_t length) {
+    return didReceiveDataOfLength(bytes, length);
+}
+
 bool OrvVersionUpdateOperation::didReceiveDataOfLength(const char* data, std::size_t length) {
-    if (skippingBody_) {
-        return true;
-    }
-    lastActivity_ = std::chrono::steady_clock::now();
     if (isCancelled()) {
         failed_ = true;
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "updater/services/FailureReason.h"
+#include "updater/services/HttpTransfer.h"
 #include "updater/services/Operation.h"
 #include "updater/services/PackageFileWriter.h"
 #include "updater/services/PackageVerdict.h"
@@ -8,12 +9,10 @@
 #include "updater/services/ProgressChannel.h"
 #include "updater/services/StreamingDigest.h"
 
-#include <curl/curl.h>
 #include <QObject>
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace orv {
@@ -31,7 +30,7 @@ namespace orv {
 // sends the whole body again starts it over. An HTTP status of 400 or above, a transfer error, a
 // write error, an idle time-out or a failed verdict fails the download; cancelling aborts it
 // without any report.
-class OrvVersionUpdateOperation : public Operation {
+class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiver {
   public:
     struct Settings {
         PackageVerdict verdict;      // what the package must be
@@ -67,10 +66,10 @@ class OrvVersionUpdateOperation : public Operation {
     void wake() override;
 
   private:
-    static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* self);
-    bool headerLine(const std::string& line);
-    bool headersEnded();
+    // HttpTransfer::Receiver
+    bool onResponse(const HttpTransfer::Response& response) override;
+    bool onData(const char* bytes, std::size_t length) override;
+    std::chrono::milliseconds onTurn() override;
 
     void didReceiveResponse(std::int64_t expectedContentLength);
     bool decideDestinationWithSuggestedFilename(const std::string& suggestedFilename);
@@ -81,8 +80,8 @@ class OrvVersionUpdateOperation : public Operation {
     void downloadDidFinish();
 
     enum class Transfer { Completed, Failed, RangeRefused };
-    Transfer runTransfer(CURL* easy);
-    bool startBody(long status);
+    Transfer runTransfer();
+    bool startBody(const HttpTransfer::Response& response);
     bool verifyAndPublish();
     int progress() const;
     std::string downloadFolder() const;
@@ -101,7 +100,7 @@ class OrvVersionUpdateOperation : public Operation {
     ProgressChannel progress_{nullptr, "refreshUpdate"};
 
     // State of the running transfer (worker thread only).
-    CURL* easy_ = nullptr;
+    HttpTransfer transfer_;
     PartialDownload partial_;
     PackageFileWriter writer_;
     StreamingDigest digest_;
@@ -109,20 +108,9 @@ class OrvVersionUpdateOperation : public Operation {
     std::uint64_t offset_ = 0;      // bytes of the package before the current response's body
     bool responded_ = false;        // a final (non-redirect) response has arrived
     bool rangeRefused_ = false;     // the server cannot continue from resumeFrom_
-    bool skippingBody_ = false;     // the current response is a followed redirect
     bool failed_ = false;           // a callback decided the download fails
     FailureReason failure_;         // the first reason, logged at the end
-    bool inHeaderBlock_ = false;    // between a status line and the blank line after it
-    std::string headerDisposition_;
-    std::int64_t headerLength_ = -1;
-    bool headerLocation_ = false;
-    std::string headerETag_;
-    std::string headerLastModified_;
-    std::string headerContentRange_;
-    std::chrono::steady_clock::time_point lastActivity_;
-
-    std::mutex wakeMutex_;
-    CURLM* multi_ = nullptr;  // guarded by wakeMutex_ for wake()
+    std::chrono::steady_clock::time_point lastFlush_;
 };
 
 }  // namespace orv

@@ -16,17 +16,20 @@ VersionCheckClient::Settings VersionCheckClient::defaultSettings() {
 }
 
 VersionCheckClient::VersionCheckClient(Settings settings)
-    : settings_(std::move(settings)), transport_(settings_.transport) {}
+    : settings_(std::move(settings)), transfer_(settings_.transport) {}
 
 VersionInfo VersionCheckClient::checkVersion(const std::string& localVersion,
                                              std::int32_t osVersionNumber) {
     const std::string body =
         VersionCheckRequest::text(osVersionNumber, localVersion, settings_.uin);
-    const HttpPostTransport::Result reply =
-        transport_.post(UrlPercentEscaper::escape(settings_.serviceUrl), "text/plain", body);
+    // No "Expect: 100-continue" round trip.
+    const HttpTransfer::Request request{UrlPercentEscaper::escape(settings_.serviceUrl),
+                                        {"Content-Type: text/plain", "Expect:"},
+                                        body};
+    const HttpTransfer::Result reply = transfer_.perform(request);
     FailureReason reason = reply.failure;
-    VersionInfo record = VersionCheckOutcome::record(reply.error, reply.hasResponse,
-                                                     reply.statusCode, reply.body, &reason);
+    VersionInfo record = VersionCheckOutcome::record(bool(reply.failure), reply.status != 0,
+                                                     reply.status, reply.body, &reason);
     if (reason) {
         qCInfo(checkLog, "check failed: %s", reason.text().c_str());
     }

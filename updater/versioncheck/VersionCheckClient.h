@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/versioncheck/HttpPostTransport.h"
+#include "updater/services/HttpTransfer.h"
 #include "updater/versioncheck/VersionInfo.h"
 
 #include <cstdint>
@@ -15,9 +15,10 @@ class VersionCheckClient {
     struct Settings {
         std::string serviceUrl;
         std::string uin;
-        HttpPostTransport::Options transport;
+        HttpTransfer::Options transport{.maxBodyBytes = 1024 * 1024};
     };
-    // The build settings: the service address and account number, a 5 s idle time-out.
+    // The build settings: the service address and account number, a 5 s idle time-out, replies
+    // of at most 1 MiB.
     static Settings defaultSettings();
 
     explicit VersionCheckClient(Settings settings = defaultSettings());
@@ -28,11 +29,11 @@ class VersionCheckClient {
     VersionInfo checkVersion(const std::string& localVersion);
 
     // Ends a running check at once (it then fails); safe from any thread.
-    void cancel() { transport_.cancel(); }
+    void cancel() { transfer_.cancel(); }
 
   private:
     Settings settings_;
-    HttpPostTransport transport_;
+    HttpTransfer transfer_;
 };
 
 }  // namespace orv

@@ -1,0 +1,281 @@
+#include "updater/services/HttpTransfer.h"
+
+#include "updater/services/CurlFailure.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace orv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+const std::string& userAgent() {
+    static const std::string agent = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        return std::string("OrvUpdater/1.0 libcurl/") + (info ? info->version : "");
+    }();
+    return agent;
+}
+
+}  // namespace
+
+long HttpTransfer::Response::status() const {
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+std::string HttpTransfer::Response::header(const char* name) const {
+    curl_header* found = nullptr;
+    if (curl_easy_header(easy_, name, 0, CURLH_HEADER, -1, &found) != CURLHE_OK) {
+        return {};
+    }
+    if (found->amount > 1 &&
+        curl_easy_header(easy_, name, found->amount - 1, CURLH_HEADER, -1, &found) != CURLHE_OK) {
+        return {};
+    }
+    return found->value;
+}
+
+std::int64_t HttpTransfer::Response::contentLength() const {
+    if (strcasestr(header("Transfer-Encoding").c_str(), "chunked") != nullptr) {
+        return -1;
+    }
+    const std::string value = header("Content-Length");
+    char* end = nullptr;
+    const long long length = std::strtoll(value.c_str(), &end, 10);
+    return end != value.c_str() && *end == '\0' && length >= 0 ? length : -1;
+}
+
+std::string HttpTransfer::Response::effectiveUrl() const {
+    const char* url = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url);
+    return url != nullptr ? url : "";
+}
+
+HttpTransfer::HttpTransfer() : HttpTransfer(Options()) {}
+
+HttpTransfer::HttpTransfer(Options options) : options_(options) {
+    initCurlOnce();
+    easy_ = curl_easy_init();
+    multi_ = curl_multi_init();
+}
+
+HttpTransfer::~HttpTransfer() {
+    curl_multi_cleanup(multi_);
+    curl_easy_cleanup(easy_);
+}
+
+void HttpTransfer::cancel() {
+    cancelled_ = true;
+    if (multi_ != nullptr) {
+        curl_multi_wakeup(multi_);
+    }
+}
+
+void HttpTransfer::setOptions(const Request& request, curl_slist* headers) {
+    curl_easy_reset(easy_);
+    const long connectMs = long(std::max<std::chrono::milliseconds::rep>(
+        1, std::min<std::chrono::milliseconds::rep>(options_.idleTimeout.count(), LONG_MAX / 2)));
+    curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
+    if (request.postBody) {
+        curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request.postBody->data());
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.postBody->size()));
+    }
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy_, CURLOPT_USERAGENT, userAgent().c_str());
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, options_.maxRedirects);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    if (options_.maxBodyBytes > 0) {
+        curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options_.maxBodyBytes));
+    }
+    if (options_.receiveBlockSize > 0) {
+        curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, options_.receiveBlockSize);
+    }
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onProgress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+}
+
+HttpTransfer::Result HttpTransfer::perform(const Request& request, Receiver* receiver) {
+    Result result;
+    if (cancelled_) {
+        result.failure = FailureReason::Cancelled;
+        return result;
+    }
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
+                                                                        curl_slist_free_all);
+    for (const std::string& header : request.headers) {
+        // Appending to a list keeps its head; only the first append makes one.
+        curl_slist* list = curl_slist_append(headers.get(), header.c_str());
+        if (list == nullptr) {
+            result.failure = {FailureReason::ConnectionLost, CURLE_OUT_OF_MEMORY};
+            return result;
+        }
+        if (!headers) {
+            headers.reset(list);
+        }
+    }
+    if (easy_ == nullptr || multi_ == nullptr) {
+        result.failure = {FailureReason::ConnectionLost, CURLE_FAILED_INIT};
+        return result;
+    }
+    setOptions(request, headers.get());
+    receiver_ = receiver;
+    result_ = &result;
+    inHeaderBlock_ = false;
+    skippingBody_ = false;
+    responded_ = false;
+    tooLarge_ = false;
+    bodyBytes_ = 0;
+    moved_ = 0;
+
+    curl_multi_add_handle(multi_, easy_);
+    result.failure = run();
+    curl_multi_remove_handle(multi_, easy_);
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &result.status);
+    receiver_ = nullptr;
+    result_ = nullptr;
+    if (result.failure) {
+        result.body.clear();
+    }
+    return result;
+}
+
+FailureReason HttpTransfer::run() {
+    touch();
+    for (;;) {
+        if (cancelled_) {
+            return FailureReason::Cancelled;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+            return {FailureReason::ConnectionLost, CURLE_FAILED_INIT};
+        }
+        const std::chrono::milliseconds longest =
+            receiver_ != nullptr ? receiver_->onTurn() : std::chrono::seconds(1);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                long redirects = 0;
+                curl_easy_getinfo(easy_, CURLINFO_REDIRECT_COUNT, &redirects);
+                const CURLcode code = message->data.result;
+                if (tooLarge_) {
+                    return FailureReason::TooLarge;
+                }
+                if (code != CURLE_OK) {
+                    return CurlFailure::reason(code, redirects > 0);
+                }
+                return responded_ ? FailureReason() : FailureReason(FailureReason::NoResponse);
+            }
+        }
+        if (running == 0) {
+            return FailureReason::NoResponse;
+        }
+        const auto quiet = Clock::now() - lastActivity_;
+        if (quiet >= options_.idleTimeout) {
+            return FailureReason::TimedOut;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(options_.idleTimeout - quiet);
+        const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, longest.count()));
+        if (curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+            return {FailureReason::ConnectionLost, CURLE_FAILED_INIT};
+        }
+    }
+}
+
+std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    const std::size_t length = size * count;
+    const std::string_view line(data, length);
+    transfer->touch();
+    if (line.substr(0, 5) == "HTTP/") {
+        transfer->inHeaderBlock_ = true;
+    } else if ((line == "\r\n" || line == "\n") && transfer->inHeaderBlock_) {
+        // Trailers of a chunked body end with a blank line too; they start no response.
+        transfer->inHeaderBlock_ = false;
+        return transfer->headersEnded() ? length : 0;
+    }
+    return length;
+}
+
+bool HttpTransfer::headersEnded() {
+    const Response response(easy_);
+    const long status = response.status();
+    if (status < 200) {
+        return true;  // interim response; the real one follows
+    }
+    // A redirect that libcurl follows: its body is not the answer.
+    skippingBody_ = status >= 300 && status < 400 && !response.header("Location").empty();
+    if (skippingBody_) {
+        return true;
+    }
+    responded_ = true;
+    bodyBytes_ = 0;
+    if (receiver_ == nullptr) {
+        result_->body.clear();
+        return true;
+    }
+    const bool more = receiver_->onResponse(response);
+    touch();  // the receiver may have waited for its observer
+    return more;
+}
+
+std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self) {
+    const std::size_t length = size * count;
+    return static_cast<HttpTransfer*>(self)->body(data, length) ? length : 0;
+}
+
+bool HttpTransfer::body(const char* data, std::size_t length) {
+    touch();
+    if (skippingBody_) {
+        return true;
+    }
+    if (options_.maxBodyBytes > 0 && length > options_.maxBodyBytes - bodyBytes_) {
+        tooLarge_ = true;
+        return false;
+    }
+    bodyBytes_ += length;
+    if (receiver_ == nullptr) {
+        result_->body.append(data, length);
+        return true;
+    }
+    return receiver_->onData(data, length);
+}
+
+int HttpTransfer::onProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t,
+                             curl_off_t uploaded) {
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    if (downloaded + uploaded != transfer->moved_) {
+        transfer->moved_ = downloaded + uploaded;
+        transfer->touch();
+    }
+    return 0;
+}
+
+}  // namespace orv
