@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -31,8 +32,15 @@ int main(int argc, char* argv[]) {
     }
     orv::UpdateDefaults::storeVersion(QString::fromStdString(*version));
     QApplication application(argc, argv);
-    // The offscreen platform warns about window operations it does not have.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // The offscreen platform warns about window operations it does not have; only the updater's
+    // own categories (off unless QT_LOGGING_RULES turns them on) get through.
+    static QtMessageHandler standardHandler = nullptr;
+    standardHandler = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (context.category != nullptr && std::strncmp(context.category, "orv.", 4) == 0) {
+                standardHandler(type, context, message);
+            }
+        });
     orv::UpdateApplication::prepare(QLocale());
 
     int status = 1;
