@@ -86,6 +86,17 @@ class DownloadFaultTest : public ::testing::Test {
     std::vector<std::string> download(const std::string& address, const fs::path& folder,
                                       const fs::path& cache = {}) {
         OutcomeRecorder recorder;
+        {
+            OperationQueue queue;
+            queue.addOperation(std::make_unique<OrvVersionUpdateOperation>(
+                &recorder, address, settings(folder, cache)));
+            EXPECT_TRUE(test::processEventsUntil([&] { return queue.operationCount() == 0; }));
+        }
+        QCoreApplication::processEvents();
+        return recorder.outcomes;
+    }
+
+    OrvVersionUpdateOperation::Settings settings(const fs::path& folder, const fs::path& cache) {
         OrvVersionUpdateOperation::Settings settings;
         settings.verdict = PackageVerdict(package_.size(), sha256Hex(package_), "", "");
         settings.downloadFolder = folder.string();
@@ -93,14 +104,7 @@ class DownloadFaultTest : public ::testing::Test {
             (cache.empty() ? temp_.path() / "cache" / std::to_string(++downloads_) : cache)
                 .string();
         settings.idleTimeout = 10.0;
-        {
-            OperationQueue queue;
-            queue.addOperation(
-                std::make_unique<OrvVersionUpdateOperation>(&recorder, address, settings));
-            EXPECT_TRUE(test::processEventsUntil([&] { return queue.operationCount() == 0; }));
-        }
-        QCoreApplication::processEvents();
-        return recorder.outcomes;
+        return settings;
     }
 
     std::string headers(std::size_t announced) const {
@@ -186,6 +190,48 @@ TEST_F(DownloadFaultTest, ADownloadFolderThatCannotTakeThePackageFails) {
         EXPECT_EQ(listDir(c.earlier.parent_path()), std::vector<std::string>{"pkg.bin"}) << c.what;
         log.expectReason(on, std::string("download failed: ") + c.reason, c.what);
     }
+}
+
+// A second download started while one runs (a check that offers the update again during a
+// download, and a second press) would write into the same partial file: it fails at once and the
+// first one stores its package intact. Once the first has reported, downloads start again.
+TEST_F(DownloadFaultTest, ADownloadWhileAnotherRunsFailsAndLeavesTheRunningOneIntact) {
+    using namespace std::chrono_literals;
+    const fs::path folder = temp_.path() / "downloads";
+    const fs::path cache = temp_.path() / "shared-cache";
+    const std::string half = package_.substr(0, package_.size() / 2);
+    ScriptedTcpServer slow({{headers(package_.size()) + half}, {package_.substr(half.size()), 2s}},
+                           ScriptedTcpServer::End::Close);
+    ScriptedTcpServer second({{headers(package_.size()) + package_}},
+                             ScriptedTcpServer::End::Close);
+    OutcomeRecorder first;
+    OutcomeRecorder other;
+    test::LogCapture log("orv.download", true);
+    {
+        OperationQueue queue;
+        queue.addOperation(std::make_unique<OrvVersionUpdateOperation>(&first, slow.url("/pkg.bin"),
+                                                                       settings(folder, cache)));
+        // The first download holds the cache folder before its partial file exists.
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return fs::is_directory(cache) && !listDir(cache).empty(); }));
+        queue.addOperation(std::make_unique<OrvVersionUpdateOperation>(
+            &other, second.url("/pkg.bin"), settings(folder, cache)));
+        EXPECT_TRUE(test::processEventsUntil([&] { return !other.outcomes.empty(); }));
+        EXPECT_TRUE(first.outcomes.empty())
+            << "the second download must fail before the first ends";
+        EXPECT_TRUE(test::processEventsUntil([&] { return queue.operationCount() == 0; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(other.outcomes, std::vector<std::string>{"finish 0"});
+    EXPECT_EQ(first.outcomes,
+              (std::vector<std::string>{"package " + (folder / "pkg.bin").string(), "finish 1"}));
+    EXPECT_EQ(readFile(folder / "pkg.bin"), package_);
+    log.expectReason(true, "download failed: another download is running", "second download");
+
+    fs::remove(folder / "pkg.bin");
+    ScriptedTcpServer again({{headers(package_.size()) + package_}}, ScriptedTcpServer::End::Close);
+    EXPECT_EQ(download(again.url("/pkg.bin"), folder, cache),
+              (std::vector<std::string>{"package " + (folder / "pkg.bin").string(), "finish 1"}));
 }
 
 // Run by the `services_download_on_small_mounts` test (root only), which mounts a small tmpfs at

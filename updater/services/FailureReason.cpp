@@ -38,6 +38,8 @@ const char* name(FailureReason::Kind kind) {
             return "malformed reply";
         case FailureReason::NoFolder:
             return "no usable folder";
+        case FailureReason::Busy:
+            return "another download is running";
         case FailureReason::BadContinuation:
             return "bad continuation";
         case FailureReason::DiskWrite:

@@ -29,6 +29,7 @@ class FailureReason {
         MalformedReply,  // the reply body is not a JSON object
         // The package.
         NoFolder,         // the download or cache folder cannot be used
+        Busy,             // another download is using the cache folder
         BadContinuation,  // a partial answer that does not continue the kept bytes
         DiskWrite,        // the partial file could not be written (detail: errno)
         DiskRead,         // the partial file could not be read back for its digest

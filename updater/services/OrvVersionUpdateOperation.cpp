@@ -107,8 +107,12 @@ void OrvVersionUpdateOperation::main() {
     const std::string& hash = settings_.verdict.hash();
     partial_ =
         PartialDownload(cache, hash.empty() ? sourceFileDownloadURL : AsciiText::lower(hash));
-    if (settings_.downloadFolder.empty() || cache.empty() || !partial_.prepare()) {
-        fail(FailureReason::NoFolder);
+    const auto prepared = settings_.downloadFolder.empty() || cache.empty()
+                              ? PartialDownload::Preparation::NoFolder
+                              : partial_.prepare();
+    if (prepared != PartialDownload::Preparation::Ready) {
+        fail(prepared == PartialDownload::Preparation::Busy ? FailureReason::Busy
+                                                            : FailureReason::NoFolder);
         didFailWithError();
         return;
     }
@@ -307,6 +311,7 @@ bool OrvVersionUpdateOperation::fail(FailureReason reason) {
 }
 
 void OrvVersionUpdateOperation::didFailWithError() {
+    partial_.unlock();  // whoever reacts to the outcome may start the next download
     qCInfo(downloadLog, "download failed: %s", failure_.text().c_str());
     progress_.flush();
     report(observer, "finishDownload", Delivery::Wait, false);
@@ -314,6 +319,7 @@ void OrvVersionUpdateOperation::didFailWithError() {
 }
 
 void OrvVersionUpdateOperation::downloadDidFinish() {
+    partial_.unlock();  // whoever reacts to the outcome may start the next download
     progress_.flush();
     report(observer, "finishPackage", Delivery::Wait, QString::fromStdString(destinationFilename));
     report(observer, "finishDownload", Delivery::Wait, true);

@@ -40,12 +40,20 @@ PartialDownload::PartialDownload(std::string folder, const std::string& identity
       dataPath_(folder_ + "/" + key_ + kDataSuffix),
       validatorPath_(folder_ + "/" + key_ + kValidatorSuffix) {}
 
-bool PartialDownload::prepare() const {
+PartialDownload::Preparation PartialDownload::prepare() {
     std::error_code error;
     if (!fs::is_directory(folder_, error)) {
         if (!fs::create_directories(folder_, error) || ::chmod(folder_.c_str(), 0700) != 0) {
-            return false;
+            return Preparation::NoFolder;
         }
+    }
+    switch (lock_.tryLock(folder_)) {
+        case FileLock::Result::Locked:
+            break;
+        case FileLock::Result::Busy:
+            return Preparation::Busy;  // another download writes here
+        case FileLock::Result::Failed:
+            return Preparation::NoFolder;
     }
     for (const auto& entry : fs::directory_iterator(folder_, error)) {
         const std::string name = entry.path().filename().string();
@@ -54,7 +62,7 @@ bool PartialDownload::prepare() const {
             fs::remove(entry.path(), error);
         }
     }
-    return true;
+    return Preparation::Ready;
 }
 
 std::uint64_t PartialDownload::resumableLength(std::uint64_t limit) const {

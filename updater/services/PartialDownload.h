@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updater/services/FileLock.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,13 +11,18 @@ namespace orv {
 // holds the bytes received so far and `<key>.validator` the If-Range value (the server's strong
 // ETag, else its Last-Modified date) that guards them. The key stands for the package's identity
 // (its digest, else its address), so a later attempt at the same package finds them again.
+// One download at a time uses the folder: a lock on it is held from `prepare` until `unlock` or
+// until the object goes.
 class PartialDownload {
   public:
+    enum class Preparation { Ready, NoFolder, Busy };
+
     PartialDownload() = default;
     PartialDownload(std::string folder, const std::string& identity);
 
-    // Creates the folder (private) and removes the partial data of every other package.
-    bool prepare() const;
+    // Creates the folder (private), takes its lock and removes the partial data of every other
+    // package. Busy when another download holds the lock.
+    Preparation prepare();
 
     const std::string& dataPath() const { return dataPath_; }
     // Bytes that may be resumed: the partial file's length when a validator guards it and it is
@@ -27,12 +34,15 @@ class PartialDownload {
     void saveValidator(const std::string& etag, const std::string& lastModified) const;
     // Removes the data and its validator.
     void remove() const;
+    // Lets the next download use the folder.
+    void unlock() { lock_ = FileLock(); }
 
   private:
     std::string folder_;
     std::string key_;
     std::string dataPath_;
     std::string validatorPath_;
+    FileLock lock_;
 };
 
 }  // namespace orv
