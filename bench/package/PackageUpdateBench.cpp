@@ -3,7 +3,9 @@
 //   verdict, move into the download folder) against `curl -o`, `openssl dgst -sha256`, and
 //   both of them in a row; the longest stall of the window's main loop during that update;
 //   a download resumed at half way against a full restart (bytes sent by the server, time).
-// Usage: orv_bench_package [--size BYTES]   (default 1 GiB, or ORV_BENCH_PACKAGE_SIZE)
+// Usage: orv_bench_package [--size BYTES] [--only window|operation]
+//   --size: the package size (default 1 GiB, or ORV_BENCH_PACKAGE_SIZE);
+//   --only: runs just the whole update or just the download operation, four times in a row.
 
 #include "bench/support/BenchPackage.h"
 #include "tools/update_service_simulator/FileDigest.h"
@@ -182,8 +184,11 @@ class Outcome : public QObject {
     Q_OBJECT
   public:
     bool ok = false;
+    int last = 0;
     QEventLoop* loop = nullptr;
   public slots:
+    // Takes the progress reports as the controller would, so the operation runs as in the window.
+    void refreshUpdate(int value) { last = value; }
     void finishDownload(bool success) {
         ok = success;
         loop->quit();
@@ -216,13 +221,16 @@ int main(int argc, char** argv) {
     if (const char* env = std::getenv("ORV_BENCH_PACKAGE_SIZE")) {
         size = std::strtoull(env, nullptr, 10);
     }
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--size") {
             size = std::strtoull(argv[i + 1], nullptr, 10);
+        } else if (std::string(argv[i]) == "--only") {
+            only = argv[i + 1];
         }
     }
-    if (size < 2) {
-        std::fprintf(stderr, "usage: orv_bench_package [--size BYTES]\n");
+    if (size < 2 || !(only.empty() || only == "window" || only == "operation")) {
+        std::fprintf(stderr, "usage: orv_bench_package [--size BYTES] [--only window|operation]\n");
         return 2;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -292,6 +300,25 @@ int main(int argc, char** argv) {
         },
     };
     constexpr int kRuns = int(std::size(runs));
+    if (!only.empty()) {
+        // For profiling one side: three runs in a row, each printed.
+        for (int round = 0; round < kRounds; ++round) {
+            if (only == "window") {
+                const WindowRun run = wholeUpdate(record, dir / "work");
+                std::printf("whole update %.3f s, cpu %.3f s, main-thread cpu %.3f s%s\n", run.wall,
+                            run.cpu, run.mainThreadCpu, run.ok ? "" : " FAILED");
+            } else {
+                const OperationRun run = download(url, record, dir / "full", traffic);
+                fs::remove_all(dir / "full");
+                std::printf("operation %.3f s, cpu %.3f s%s\n", run.wall, run.cpu,
+                            run.ok ? "" : " FAILED");
+            }
+        }
+        server.stop();
+        listener.join();
+        fs::remove_all(dir);
+        return 0;
+    }
     for (int round = 0; round < kRounds && ok; ++round) {
         for (int i = 0; i < kRuns; ++i) {
             runs[(round + i) % kRuns]();
