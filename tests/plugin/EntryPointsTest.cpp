@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "plugin/PluginInstance.h"
@@ -19,6 +20,10 @@ struct TableFiller {
     const char* name;
     NPError (*fill)(NpapiTestHost& host, uint16_t tableSize);
 };
+
+void PrintTo(const TableFiller& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const TableFiller kFillers[] = {
     {"NP_Initialize", [](NpapiTestHost& host, uint16_t size) { return host.initialize(size); }},
@@ -182,6 +187,10 @@ struct RefusalCase {
     NPError error;
     bool supported;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class PluginNewRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 

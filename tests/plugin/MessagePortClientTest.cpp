@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +185,10 @@ struct ForeignPathCase {
     // Puts something at path, given a live socket of this user at socketPath.
     void (*plant)(const std::string& socketPath, const std::string& path);
 };
+
+void PrintTo(const ForeignPathCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ForeignPathTest : public ::testing::TestWithParam<ForeignPathCase> {};
 

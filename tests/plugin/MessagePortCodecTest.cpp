@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "plugin/MessageFrame.h"
@@ -16,6 +17,10 @@ struct IntegerCase {
     std::string bytes;
     int32_t value;
 };
+
+void PrintTo(const IntegerCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.bytes);
+}
 
 class ReplyIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 
@@ -51,6 +56,10 @@ struct TextCase {
     size_t visibleLength;  // up to the first NUL
 };
 
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.bytes);
+}
+
 class ReplyTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ReplyTextTest, CopiesTheWholeReplyAndAddsANul) {
@@ -74,6 +83,10 @@ struct FrameCase {
     std::array<uint8_t, 8> bytes;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    *out << c.messageId;
+}
+
 class FrameRequestTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameRequestTest, IsBigEndianNumberThenZeroLength) {
@@ -96,6 +109,10 @@ struct PathCase {
     uid_t uid;
     std::string path;
 };
+
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << (c.xdgRuntimeDir ? c.xdgRuntimeDir : "unset") << " uid " << c.uid;
+}
 
 class MessagePortPathTest : public ::testing::TestWithParam<PathCase> {};
 

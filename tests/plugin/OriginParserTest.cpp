@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "plugin/AllowedOrigins.h"
@@ -14,6 +15,10 @@ struct OriginCase {
     const char* href;
     std::optional<std::string> origin;
 };
+
+void PrintTo(const OriginCase& c, std::ostream* out) {
+    *out << c.href;
+}
 
 class OriginOfTest : public ::testing::TestWithParam<OriginCase> {};
 
@@ -119,6 +124,10 @@ struct DecisionCase {
     const char* href;
     bool allowed;
 };
+
+void PrintTo(const DecisionCase& c, std::ostream* out) {
+    *out << c.href;
+}
 
 class AllowDecisionTest : public ::testing::TestWithParam<DecisionCase> {};
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,10 @@ struct ReplyCase {
     int32_t integer;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class ReplyDecodingTest : public RequestFunctionsTest,
                           public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -158,6 +163,10 @@ struct MisbehaviourCase {
     const char* reason;
 };
 
+void PrintTo(const MisbehaviourCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class MisbehavingClientTest : public RequestFunctionsTest,
                               public ::testing::WithParamInterface<MisbehaviourCase> {};
 
@@ -200,7 +209,8 @@ TEST_F(RequestFunctionsTest, AClientThatNeverAcceptsTimesOut) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(plugin_.function<IntegerFunction>("GetPVACount")(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bound against a hang
-    EXPECT_EQ(log.take(), std::vector<std::string>{logLine(102, "connection refused or timed out")});
+    EXPECT_EQ(log.take(),
+              std::vector<std::string>{logLine(102, "connection refused or timed out")});
 }
 
 TEST_F(RequestFunctionsTest, AServerOfAnotherUserIsNotAsked) {

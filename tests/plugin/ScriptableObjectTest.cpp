@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,11 @@ struct UnreadablePageCase {
     NpapiTestHost::Options options;
     std::string refusal;  // what the diagnostics say
 };
+
+// Names the case in test lists by what it is, not by its bytes.
+void PrintTo(const UnreadablePageCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class UnreadablePageTest : public ::testing::TestWithParam<UnreadablePageCase> {};
 
