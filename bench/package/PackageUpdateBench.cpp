@@ -70,13 +70,35 @@ double cpuSeconds() {
     return total;
 }
 
+// The package size, for readying page-cache memory before each timed run.
+std::uint64_t gPackageSize = 0;
+fs::path gScratch;
+
+// Under a hypervisor that takes back the guest's free memory (free page reporting), the first
+// write into pages freed a while ago faults into the host and costs several times the copy.
+// Every timed run writes a package-sized file, so each one starts right after writing and
+// deleting a scratch file of that size: all of them then write into memory the host still backs.
+void readyPageCache() {
+    {
+        std::ofstream scratch(gScratch, std::ios::binary | std::ios::trunc);
+        const std::vector<char> block(1 << 20, '\x5a');
+        for (std::uint64_t left = gPackageSize; left > 0 && scratch;) {
+            const auto n = std::min<std::uint64_t>(left, block.size());
+            scratch.write(block.data(), std::streamsize(n));
+            left -= n;
+        }
+    }
+    fs::remove(gScratch);  // dropped before any write-back
+    ::sync();
+}
+
 struct Timed {
     double wall = -1;  // negative when the command failed
     double cpu = 0;
 };
 
 Timed timed(const std::string& command) {
-    ::sync();
+    readyPageCache();
     const double cpu = cpuSeconds();
     const auto start = Clock::now();
     const int status = std::system(command.c_str());
@@ -106,6 +128,7 @@ struct WindowRun {
     double cpu = 0;
     double mainThreadCpu = 0;
     double longestStallMs = 0;
+    double longestStallAt = 0;  // seconds after the press
     bool ok = false;
 };
 
@@ -139,12 +162,17 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         qint64 longest = 0;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
+        qint64 longestAt = 0;
+        const auto tick = [&] {
             const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
+            if (now - last > longest) {
+                longest = now - last;
+                longestAt = now;
+            }
             last = now;
-        });
-        ::sync();
+        };
+        QObject::connect(&ticker, &QTimer::timeout, tick);
+        readyPageCache();
         const double cpu = cpuSeconds();
         const double mainCpu = threadCpuSeconds();
         const auto start = Clock::now();
@@ -164,9 +192,9 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         run.wall = seconds(Clock::now() - start);
         run.cpu = cpuSeconds() - cpu;
         run.mainThreadCpu = threadCpuSeconds() - mainCpu;
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
+        tick();
         run.longestStallMs = double(longest) / 1e6 - kTickMs;
+        run.longestStallAt = double(longestAt) / 1e9;
         run.ok = controller.updateState() == orv::DownloadSuccessAppNotRunning;
     }
     fs::remove_all(work);
@@ -201,7 +229,7 @@ OperationRun download(const std::string& url, const orv::VersionInfo& record, co
     QEventLoop loop;
     outcome.loop = &loop;
     traffic.bodyBytes = 0;
-    ::sync();
+    readyPageCache();
     const double cpu = cpuSeconds();
     const auto start = Clock::now();
     {
@@ -244,6 +272,8 @@ int main(int argc, char** argv) {
     fs::create_directories(packages);
     const fs::path package = packages / "OrvBrowser.pkg";
     orv::bench::makePackage(package, size);
+    gPackageSize = size;
+    gScratch = dir / "scratch.bin";
     const auto digest = orv::sim::FileDigest::sha256(package.string());
 
     orv::sim::PackageTraffic traffic;
@@ -305,8 +335,12 @@ int main(int argc, char** argv) {
         for (int round = 0; round < kRounds; ++round) {
             if (only == "window") {
                 const WindowRun run = wholeUpdate(record, dir / "work");
-                std::printf("whole update %.3f s, cpu %.3f s, main-thread cpu %.3f s%s\n", run.wall,
-                            run.cpu, run.mainThreadCpu, run.ok ? "" : " FAILED");
+                std::printf(
+                    "whole update %.3f s, cpu %.3f s, main-thread cpu %.3f s, longest stall %.1f "
+                    "ms "
+                    "at %.3f s%s\n",
+                    run.wall, run.cpu, run.mainThreadCpu, run.longestStallMs, run.longestStallAt,
+                    run.ok ? "" : " FAILED");
             } else {
                 const OperationRun run = download(url, record, dir / "full", traffic);
                 fs::remove_all(dir / "full");
