@@ -294,6 +294,7 @@ int main(int argc, char** argv) {
         "curl -s -f -o " + (dir / "curl.bin").string() + " '" + url + "'";
     const std::string opensslCommand = "openssl dgst -sha256 " + package.string() + " > /dev/null";
     double ours = 1e9, curl = 1e9, openssl = 1e9, both = 1e9, stall = 0, mainCpu = 1e9;
+    double stallAt = 0;
     double oursCpu = 1e9, curlCpu = 1e9, opensslCpu = 1e9;
     bool ok = digest.has_value() && port > 0;
     const std::string bothCommand =
@@ -306,7 +307,10 @@ int main(int argc, char** argv) {
             ok = ok && run.ok;
             ours = std::min(ours, run.wall);
             oursCpu = std::min(oursCpu, run.cpu);
-            stall = std::max(stall, run.longestStallMs);
+            if (run.longestStallMs > stall) {
+                stall = run.longestStallMs;
+                stallAt = run.longestStallAt;
+            }
             mainCpu = std::min(mainCpu, run.mainThreadCpu);
         },
         [&] {
@@ -393,7 +397,8 @@ int main(int argc, char** argv) {
         double load = -1;
         return ::getloadavg(&load, 1) == 1 ? load : -1.0;
     }());
-    std::printf("longest main-loop stall during the update: %.1f ms\n", stall);
+    std::printf("longest main-loop stall during the update: %.1f ms (%.3f s after the press)\n",
+                stall, stallAt);
     std::printf("main-thread cpu during the update: %.3f s\n", mainCpu);
     std::printf(
         "resume at half way: %llu bytes sent, %.3f s (cpu %.3f s); full restart: %llu "
