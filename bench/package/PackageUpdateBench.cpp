@@ -280,7 +280,15 @@ int main(int argc, char** argv) {
     httplib::Server server;
     orv::sim::addPackageRoutes(server, packages.string(), &traffic);
     const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread listener([&] { server.listen_after_bind(); });
+    // The updater's workers run at a background priority; the server (standing for another
+    // machine, its threads start from this one) and the reference tools get the same, so that
+    // every side has the same share of the cores.
+    const std::string background =
+        "nice -n " + std::to_string(orv::OperationQueue::kBackgroundNice);
+    std::thread listener([&] {
+        ::setpriority(PRIO_PROCESS, ::gettid(), orv::OperationQueue::kBackgroundNice);
+        server.listen_after_bind();
+    });
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/packages/OrvBrowser.pkg";
 
     orv::VersionInfo record;
@@ -291,14 +299,15 @@ int main(int argc, char** argv) {
     record.setHash(digest ? digest->sha256 : std::string());
 
     const std::string curlCommand =
-        "curl -s -f -o " + (dir / "curl.bin").string() + " '" + url + "'";
-    const std::string opensslCommand = "openssl dgst -sha256 " + package.string() + " > /dev/null";
+        background + " curl -s -f -o " + (dir / "curl.bin").string() + " '" + url + "'";
+    const std::string opensslCommand =
+        background + " openssl dgst -sha256 " + package.string() + " > /dev/null";
     double ours = 1e9, curl = 1e9, openssl = 1e9, both = 1e9, stall = 0, mainCpu = 1e9;
     double stallAt = 0;
     double oursCpu = 1e9, curlCpu = 1e9, opensslCpu = 1e9;
     bool ok = digest.has_value() && port > 0;
-    const std::string bothCommand =
-        curlCommand + " && openssl dgst -sha256 " + (dir / "curl.bin").string() + " > /dev/null";
+    const std::string bothCommand = curlCommand + " && " + background + " openssl dgst -sha256 " +
+                                    (dir / "curl.bin").string() + " > /dev/null";
     // Each round starts with a different run, so that none always pays for what the one before
     // it left behind (freed blocks, dirty pages).
     const std::function<void()> runs[] = {

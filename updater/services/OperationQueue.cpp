@@ -1,5 +1,8 @@
 #include "updater/services/OperationQueue.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <system_error>
 
 namespace orv {
@@ -19,6 +22,8 @@ void OperationQueue::addOperation(std::unique_ptr<Operation> operation) {
         std::lock_guard lock(mutex_);
         try {
             entry->thread = std::thread([raw = entry.get()] {
+                // Operations work in the background: the window's thread goes first.
+                ::setpriority(PRIO_PROCESS, ::gettid(), kBackgroundNice);
                 raw->operation->main();
                 raw->finished.store(true);
             });

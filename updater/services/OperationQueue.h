@@ -9,11 +9,16 @@
 
 namespace orv {
 
-// Runs each added operation at once on a worker thread of its own (no concurrency limit) and
+// Runs each added operation at once on a worker thread of its own (no concurrency limit, at a
+// background priority) and
 // releases it when it has ended. Destroying the queue cancels every operation still running and
 // waits for them; operations must therefore end promptly once cancelled.
 class OperationQueue {
   public:
+    // The nice value of the worker threads (threads they start inherit it), so that writing and
+    // hashing a large package never keep the window's thread waiting for a core.
+    static constexpr int kBackgroundNice = 5;
+
     OperationQueue() = default;
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;
