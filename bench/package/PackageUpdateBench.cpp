@@ -70,25 +70,19 @@ double cpuSeconds() {
     return total;
 }
 
-// The package size, for readying page-cache memory before each timed run.
-std::uint64_t gPackageSize = 0;
-fs::path gScratch;
+// A package-sized scratch file, for readying page-cache memory before each timed run.
+struct Scratch {
+    fs::path path;
+    std::uint64_t size = 0;
+} gScratch;
 
 // Under a hypervisor that takes back the guest's free memory (free page reporting), the first
 // write into pages freed a while ago faults into the host and costs several times the copy.
 // Every timed run writes a package-sized file, so each one starts right after writing and
 // deleting a scratch file of that size: all of them then write into memory the host still backs.
 void readyPageCache() {
-    {
-        std::ofstream scratch(gScratch, std::ios::binary | std::ios::trunc);
-        const std::vector<char> block(1 << 20, '\x5a');
-        for (std::uint64_t left = gPackageSize; left > 0 && scratch;) {
-            const auto n = std::min<std::uint64_t>(left, block.size());
-            scratch.write(block.data(), std::streamsize(n));
-            left -= n;
-        }
-    }
-    fs::remove(gScratch);  // dropped before any write-back
+    orv::bench::makePackage(gScratch.path, gScratch.size);
+    fs::remove(gScratch.path);  // dropped before any write-back
     ::sync();
 }
 
@@ -272,8 +266,7 @@ int main(int argc, char** argv) {
     fs::create_directories(packages);
     const fs::path package = packages / "OrvBrowser.pkg";
     orv::bench::makePackage(package, size);
-    gPackageSize = size;
-    gScratch = dir / "scratch.bin";
+    gScratch = {dir / "scratch.bin", size};
     const auto digest = orv::sim::FileDigest::sha256(package.string());
 
     orv::sim::PackageTraffic traffic;
