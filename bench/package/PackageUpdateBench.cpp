@@ -138,7 +138,13 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         return std::make_unique<orv::OrvVersionUpdateOperation>(observer, r.versionURL(),
                                                                 settingsFor(r, work));
     };
-    environment.isBrowserRunning = [] { return false; };
+    // Asked once the verdict has come, just before the success state is shown: the run ends as
+    // soon as the window has shown it.
+    QEventLoop loop;
+    environment.isBrowserRunning = [&loop] {
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        return false;
+    };
     environment.storedVersion = [] { return QString("2.1.1620.400"); };
     WindowRun run;
     {
@@ -172,8 +178,8 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         const auto start = Clock::now();
         clock.start();
         ticker.start(kTickMs);
-        // A real event loop: it sleeps until an event comes, as the application's does.
-        QEventLoop loop;
+        // A real event loop: it sleeps until an event comes, as the application's does. A
+        // failure ends it too.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (controller.updateState() != orv::StartDownload) {

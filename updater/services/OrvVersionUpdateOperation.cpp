@@ -50,7 +50,10 @@ OrvVersionUpdateOperation::OrvVersionUpdateOperation(QObject* observer, std::str
       observer(observer),
       settings_(withDefaults(std::move(settings))),
       progress_(observer, "refreshUpdate"),
-      transfer_(transferOptions(settings_.idleTimeout)) {}
+      transfer_(transferOptions(settings_.idleTimeout)) {
+    writer_.setBlockWritten([this](std::uint64_t offset, std::vector<char>& block,
+                                   std::size_t size) { digest_.written(offset, block, size); });
+}
 
 OrvVersionUpdateOperation::~OrvVersionUpdateOperation() = default;
 
@@ -298,7 +301,6 @@ bool OrvVersionUpdateOperation::didReceiveDataOfLength(const char* data, std::si
         return fail({FailureReason::DiskWrite, errno});
     }
     recivedDataLength += std::int64_t(length);
-    digest_.grownTo(writer_.written());
     progress_.push(progress());
     return true;
 }

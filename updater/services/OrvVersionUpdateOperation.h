@@ -102,8 +102,8 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     // State of the running transfer (worker thread only).
     HttpTransfer transfer_;
     PartialDownload partial_;
-    PackageFileWriter writer_;
     StreamingDigest digest_;
+    PackageFileWriter writer_;      // hands its blocks to digest_
     std::uint64_t resumeFrom_ = 0;  // bytes kept from an earlier attempt and asked to continue
     std::uint64_t offset_ = 0;      // bytes of the package before the current response's body
     bool responded_ = false;        // a final (non-redirect) response has arrived

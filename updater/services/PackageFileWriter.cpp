@@ -84,13 +84,17 @@ bool PackageFileWriter::open(const std::string& path, std::uint64_t keep) {
     if (fd_ < 0) {
         return false;
     }
-    if (::ftruncate(fd_, off_t(keep)) != 0 || ::lseek(fd_, off_t(keep), SEEK_SET) < 0) {
+    // Cuts only what lies beyond `keep`: a truncation to no length at all makes some file
+    // systems start writing the whole file back as soon as it is closed.
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 ||
+        (std::uint64_t(info.st_size) != keep && ::ftruncate(fd_, off_t(keep)) != 0) ||
+        ::lseek(fd_, off_t(keep), SEEK_SET) < 0) {
         ::close(fd_);
         fd_ = -1;
         return false;
     }
     written_ = keep;
-    buffer_.resize(kBufferSize);
     used_ = 0;
     return true;
 }
@@ -108,7 +112,11 @@ bool PackageFileWriter::flush() {
     if (!writeAll(fd_, buffer_.data(), used_)) {
         return false;
     }
+    const std::uint64_t offset = written_;
     written_ += used_;
+    if (blockWritten_ && used_ > 0) {
+        blockWritten_(offset, buffer_, used_);
+    }
     used_ = 0;
     return true;
 }
@@ -118,6 +126,9 @@ bool PackageFileWriter::write(const char* data, std::size_t size) {
         return false;
     }
     while (size > 0) {
+        if (buffer_.size() != kBufferSize) {
+            buffer_.resize(kBufferSize);  // after open(), or the last one went to blockWritten_
+        }
         const std::size_t chunk = std::min(size, buffer_.size() - used_);
         std::memcpy(buffer_.data() + used_, data, chunk);
         used_ += chunk;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace orv {
 // resumed later).
 class PackageFileWriter {
   public:
+    // Told of each block once it is in the file: where it starts, the buffer and how many of its
+    // bytes were written. It may take the buffer's memory, leaving another (or none) in its place.
+    using BlockWritten =
+        std::function<void(std::uint64_t offset, std::vector<char>& block, std::size_t size)>;
+
     PackageFileWriter() = default;
     PackageFileWriter(const PackageFileWriter&) = delete;
     PackageFileWriter& operator=(const PackageFileWriter&) = delete;
@@ -19,6 +25,7 @@ class PackageFileWriter {
 
     // Opens (creating) `path` and keeps only its first `keep` bytes; writing continues after them.
     bool open(const std::string& path, std::uint64_t keep);
+    void setBlockWritten(BlockWritten blockWritten) { blockWritten_ = std::move(blockWritten); }
     bool isOpen() const { return fd_ >= 0; }
     // Cuts the file to nothing (a new response starts the body again).
     bool restart();
@@ -43,6 +50,7 @@ class PackageFileWriter {
     std::uint64_t written_ = 0;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
+    BlockWritten blockWritten_;
 };
 
 }  // namespace orv

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <memory>
-#include <vector>
 
 namespace orv {
 
@@ -35,25 +34,38 @@ bool StreamingDigest::start(const std::string& path, std::uint64_t written) {
     }
     stopping_ = false;
     hashed_ = 0;
-    announced_ = written;
     {
         std::lock_guard lock(mutex_);
         written_ = written;
         target_ = UINT64_MAX;
         failed_ = false;
+        for (Block& block : queued_) {
+            recycle(std::move(block.bytes));
+        }
+        queued_.clear();
     }
     thread_ = std::thread(&StreamingDigest::run, this, path);
     return true;
 }
 
-void StreamingDigest::grownTo(std::uint64_t written) {
-    if (written == announced_) {
-        return;
+void StreamingDigest::recycle(std::vector<char> bytes) {
+    if (spares_.size() <= kMaxQueuedBlocks) {
+        spares_.push_back(std::move(bytes));
     }
-    announced_ = written;
+}
+
+void StreamingDigest::written(std::uint64_t offset, std::vector<char>& block, std::size_t size) {
     {
         std::lock_guard lock(mutex_);
-        written_ = written;
+        written_ = offset + size;
+        if (size > 0 && thread_.joinable() && !stopping_ && queued_.size() < kMaxQueuedBlocks) {
+            queued_.push_back({offset, size, std::move(block)});
+            block.clear();
+            if (!spares_.empty()) {
+                block = std::move(spares_.back());
+                spares_.pop_back();
+            }
+        }
     }
     changed_.notify_all();
 }
@@ -96,9 +108,10 @@ void StreamingDigest::run(std::string path) {
         }
         return fail();
     }
-    std::vector<unsigned char> buffer(kReadSize);
+    std::vector<unsigned char> buffer;  // for bytes read back from the file
     std::uint64_t position = 0;
     for (;;) {
+        Block block;
         std::uint64_t limit = 0;
         {
             std::unique_lock lock(mutex_);
@@ -111,8 +124,33 @@ void StreamingDigest::run(std::string path) {
             if (position == target_) {
                 break;
             }
-            limit = written_;
+            while (!queued_.empty() && queued_.front().offset + queued_.front().size <= position) {
+                recycle(std::move(queued_.front().bytes));
+                queued_.pop_front();
+            }
+            if (!queued_.empty() && queued_.front().offset <= position) {
+                block = std::move(queued_.front());
+                queued_.pop_front();
+            } else {
+                // Up to the next block in memory; bytes before it were not handed over.
+                limit = queued_.empty() ? written_ : queued_.front().offset;
+            }
         }
+        if (block.size > 0) {
+            const std::size_t skip = std::size_t(position - block.offset);
+            const bool hashed =
+                EVP_DigestUpdate(context.get(), block.bytes.data() + skip, block.size - skip) == 1;
+            std::lock_guard lock(mutex_);
+            recycle(std::move(block.bytes));
+            if (!hashed) {
+                failed_ = true;
+                break;
+            }
+            position = block.offset + block.size;
+            hashed_ = position;
+            continue;
+        }
+        buffer.resize(kReadSize);
         while (position < limit && !stopping_) {
             const std::size_t want =
                 std::size_t(std::min<std::uint64_t>(limit - position, kReadSize));

@@ -5,18 +5,25 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace orv {
 
 // SHA-256 of a file that another thread is still appending to, computed on a thread of its own
-// so that the writer never waits for the digest. The writer announces how many bytes of the file
-// are written (grownTo); the digest thread reads them back and hashes them.
+// so that the writer never waits for the digest. The writer hands over each block it has written
+// (written()); the digest thread hashes the block from memory when it keeps up, and otherwise
+// reads those bytes back from the file, as it does for bytes that were there before it started.
 class StreamingDigest {
   public:
+    // Blocks waiting to be hashed from memory; a block coming while this many wait is read back
+    // from the file instead, so that a slow digest never holds the writer back.
+    static constexpr std::size_t kMaxQueuedBlocks = 8;
+
     StreamingDigest() = default;
     StreamingDigest(const StreamingDigest&) = delete;
     StreamingDigest& operator=(const StreamingDigest&) = delete;
@@ -25,8 +32,9 @@ class StreamingDigest {
     // (Re)starts hashing `path` from its first byte; `written` bytes are there already. False when
     // cancelled.
     bool start(const std::string& path, std::uint64_t written);
-    // The first `written` bytes of the file may be read.
-    void grownTo(std::uint64_t written);
+    // The writer has written the first `size` bytes of `block` at `offset` of the file. The digest
+    // may keep the block's memory and leave a spare buffer (possibly empty) in its place.
+    void written(std::uint64_t offset, std::vector<char>& block, std::size_t size);
     // Waits until exactly `length` bytes are hashed: their digest, or nothing after a read error,
     // a file shorter than that, or cancel().
     std::optional<PackageSignature::Digest> finish(std::uint64_t length);
@@ -36,19 +44,27 @@ class StreamingDigest {
     std::uint64_t hashed() const { return hashed_.load(); }
 
   private:
+    struct Block {
+        std::uint64_t offset = 0;
+        std::size_t size = 0;
+        std::vector<char> bytes;
+    };
+
     void run(std::string path);
     void join();
+    void recycle(std::vector<char> bytes);  // with mutex_ held
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::thread thread_;
-    std::uint64_t announced_ = 0;         // the writer's thread only
-    std::uint64_t written_ = 0;           // guarded by mutex_
-    std::uint64_t target_ = UINT64_MAX;   // guarded by mutex_; set by finish()
-    bool failed_ = false;                 // guarded by mutex_
-    PackageSignature::Digest digest_{};   // set by the digest thread before it ends
-    std::atomic<bool> stopping_{false};   // ends the current run (restart or cancel)
-    std::atomic<bool> cancelled_{false};  // ends every run
+    std::uint64_t written_ = 0;              // guarded by mutex_
+    std::uint64_t target_ = UINT64_MAX;      // guarded by mutex_; set by finish()
+    bool failed_ = false;                    // guarded by mutex_
+    std::deque<Block> queued_;               // guarded by mutex_; in file order
+    std::vector<std::vector<char>> spares_;  // guarded by mutex_
+    PackageSignature::Digest digest_{};      // set by the digest thread before it ends
+    std::atomic<bool> stopping_{false};      // ends the current run (restart or cancel)
+    std::atomic<bool> cancelled_{false};     // ends every run
     std::atomic<std::uint64_t> hashed_{0};
 };
 

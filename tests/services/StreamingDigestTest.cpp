@@ -1,0 +1,125 @@
+#include "updater/services/PackageFileWriter.h"
+#include "updater/services/StreamingDigest.h"
+
+#include "tests/services/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/sha.h>
+
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+constexpr std::size_t MiB = 1 << 20;
+
+std::vector<char> bytes(std::size_t size, unsigned seed) {
+    std::vector<char> out(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        out[i] = char((i * 2654435761u + seed) >> 13);
+    }
+    return out;
+}
+
+PackageSignature::Digest sha256(const std::vector<char>& data) {
+    PackageSignature::Digest digest{};
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data());
+    return digest;
+}
+
+// Writes `data` from `from` on in pieces of `chunk` bytes, as a transfer hands them over.
+void writeFrom(PackageFileWriter& writer, const std::vector<char>& data, std::size_t from,
+               std::size_t chunk) {
+    for (std::size_t at = from; at < data.size(); at += chunk) {
+        ASSERT_TRUE(writer.write(data.data() + at, std::min(chunk, data.size() - at)));
+    }
+}
+
+struct DigestCase {
+    const char* name;
+    std::size_t kept;   // bytes in the file before the digest starts (a resumed download)
+    std::size_t total;  // bytes of the whole file
+    std::size_t chunk;  // bytes per write
+    bool restarted;     // the kept bytes and 8 MiB more belong to another body, then the file is
+                        // cut and written anew
+};
+
+class StreamingDigestCase : public testing::TestWithParam<DigestCase> {};
+
+// The digest covers the file's bytes in order, whichever way each block reaches it: from the
+// writer's memory, read back when the digest falls behind, or read back as kept bytes.
+TEST_P(StreamingDigestCase, DigestIsThatOfTheWholeFile) {
+    const DigestCase& c = GetParam();
+    test::TempDir dir;
+    const std::string path = (dir.path() / "partial").string();
+    const std::vector<char> earlier = bytes(c.kept + (c.restarted ? 8 * MiB : 0), 7);
+    const std::vector<char> data = bytes(c.total, c.restarted ? 11 : 7);
+    {
+        PackageFileWriter first;
+        ASSERT_TRUE(first.open(path, 0));
+        writeFrom(first, std::vector<char>(earlier.begin(), earlier.begin() + long(c.kept)), 0,
+                  MiB);
+        ASSERT_TRUE(first.close());
+    }
+    StreamingDigest digest;
+    PackageFileWriter writer;
+    writer.setBlockWritten([&](std::uint64_t offset, std::vector<char>& block, std::size_t size) {
+        digest.written(offset, block, size);
+    });
+    ASSERT_TRUE(writer.open(path, c.kept));
+    ASSERT_TRUE(digest.start(path, c.kept));
+    std::size_t from = c.kept;
+    if (c.restarted) {
+        // Reading back the kept bytes keeps the digest busy: blocks of the earlier body wait
+        // in its queue when the restart comes.
+        writeFrom(writer, earlier, c.kept, c.chunk);
+        ASSERT_TRUE(writer.restart());
+        ASSERT_TRUE(digest.start(path, 0));
+        from = 0;
+    }
+    writeFrom(writer, data, from, c.chunk);
+    ASSERT_TRUE(writer.close());
+    const auto result = digest.finish(writer.written());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, sha256(data));
+    EXPECT_EQ(digest.hashed(), c.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, StreamingDigestCase,
+    testing::Values(DigestCase{"Empty", 0, 0, 1, false},
+                    DigestCase{"SmallerThanABlock", 0, 3000, 1, false},
+                    DigestCase{"ManyBlocks", 0, 5 * MiB + 123, 64 * 1024, false},
+                    DigestCase{"Resumed", 3 * MiB + 7, 9 * MiB, 100000, false},
+                    // Reading back the kept bytes keeps the digest busy while far more blocks
+                    // than it queues come: most of the new bytes are read back too.
+                    DigestCase{"FallsBehind", 64 * MiB, 80 * MiB, MiB, false},
+                    DigestCase{"Restarted", 32 * MiB, 3 * MiB + 1, 300000, true}),
+    [](const testing::TestParamInfo<DigestCase>& info) { return std::string(info.param.name); });
+
+TEST(StreamingDigest, NoDigestForBytesTheFileDoesNotHoldOrAfterCancel) {
+    test::TempDir dir;
+    const std::string path = (dir.path() / "partial").string();
+    const std::vector<char> data = bytes(MiB + 5, 3);
+    {
+        StreamingDigest digest;
+        PackageFileWriter writer;
+        writer.setBlockWritten([&](std::uint64_t offset, std::vector<char>& block,
+                                   std::size_t size) { digest.written(offset, block, size); });
+        ASSERT_TRUE(writer.open(path, 0));
+        ASSERT_TRUE(digest.start(path, 0));
+        writeFrom(writer, data, 0, 4096);
+        ASSERT_TRUE(writer.close());
+        EXPECT_FALSE(digest.finish(data.size() + 1).has_value());
+    }
+    StreamingDigest digest;
+    ASSERT_TRUE(digest.start(path, data.size()));
+    digest.cancel();
+    EXPECT_FALSE(digest.finish(data.size()).has_value());
+    EXPECT_FALSE(digest.start(path, data.size()));
+}
+
+}  // namespace
+}  // namespace orv
