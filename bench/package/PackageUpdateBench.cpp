@@ -1,13 +1,15 @@
 // Side-by-side figures for the package path, on one package served over loopback:
 //   the whole update in the window (press of Download to the success state: transfer, digest,
 //   verdict, move into the download folder) against `curl -o`, `openssl dgst -sha256`, and
-//   both of them in a row; the longest stall of the window's main loop during that update;
+//   both of them in a row; the longest stall of the window's main loop during that update,
+//   also with the machine's own pauses taken out (a real-time thread that could not run either);
 //   a download resumed at half way against a full restart (bytes sent by the server, time).
 // Usage: orv_bench_package [--size BYTES] [--only window|operation]
 //   --size: the package size (default 1 GiB, or ORV_BENCH_PACKAGE_SIZE);
 //   --only: runs just the whole update or just the download operation, four times in a row.
 
 #include "bench/support/BenchPackage.h"
+#include "bench/support/MachinePauses.h"
 #include "tools/update_service_simulator/FileDigest.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
@@ -117,12 +119,27 @@ double threadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+struct Stall {
+    double ms = 0;
+    double at = 0;        // seconds after the press
+    double pausedMs = 0;  // how long the machine itself was paused within it
+};
+
+std::string describe(const Stall& stall) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%.1f ms (%.3f s after the press; the machine itself paused %.1f ms of it)",
+                  stall.ms, stall.at, stall.pausedMs);
+    return text;
+}
+
 struct WindowRun {
     double wall = -1;
     double cpu = 0;
     double mainThreadCpu = 0;
-    double longestStallMs = 0;
-    double longestStallAt = 0;  // seconds after the press
+    Stall longest;        // the longest main-loop stall
+    Stall longestOfOurs;  // the longest once the machine's own pauses within it are taken out
+    bool realTimeProbe = false;
     bool ok = false;
 };
 
@@ -157,26 +174,26 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         QTimer::singleShot(300, &settle, &QEventLoop::quit);
         settle.exec();
 
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
+        // Every time the main loop came back later than the ticker asked.
+        std::vector<orv::bench::MachinePauses::Interval> gaps;
+        gaps.reserve(4096);
+        Clock::time_point last;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
-        qint64 longestAt = 0;
         const auto tick = [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (now - last > longest) {
-                longest = now - last;
-                longestAt = now;
+            const auto now = Clock::now();
+            if (now - last > std::chrono::milliseconds(kTickMs + 1) && gaps.size() < 4096) {
+                gaps.push_back({last, now});
             }
             last = now;
         };
         QObject::connect(&ticker, &QTimer::timeout, tick);
         readyPageCache();
+        orv::bench::MachinePauses pauses;
         const double cpu = cpuSeconds();
         const double mainCpu = threadCpuSeconds();
         const auto start = Clock::now();
-        clock.start();
+        last = start;
         ticker.start(kTickMs);
         // A real event loop: it sleeps until an event comes, as the application's does. A
         // failure ends it too.
@@ -193,8 +210,23 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
         run.cpu = cpuSeconds() - cpu;
         run.mainThreadCpu = threadCpuSeconds() - mainCpu;
         tick();
-        run.longestStallMs = double(longest) / 1e6 - kTickMs;
-        run.longestStallAt = double(longestAt) / 1e9;
+        pauses.stop();
+        run.realTimeProbe = pauses.realTime();
+        const auto ms = [](Clock::duration d) {
+            return std::chrono::duration<double, std::milli>(d).count();
+        };
+        for (const auto& gap : gaps) {
+            Stall stall;
+            stall.ms = ms(gap.to - gap.from) - kTickMs;
+            stall.at = seconds(gap.to - start);
+            stall.pausedMs = std::min(stall.ms, ms(pauses.within(gap.from, gap.to)));
+            if (stall.ms > run.longest.ms) {
+                run.longest = stall;
+            }
+            if (stall.ms - stall.pausedMs > run.longestOfOurs.ms - run.longestOfOurs.pausedMs) {
+                run.longestOfOurs = stall;
+            }
+        }
         run.ok = controller.updateState() == orv::DownloadSuccessAppNotRunning;
     }
     fs::remove_all(work);
@@ -301,8 +333,9 @@ int main(int argc, char** argv) {
         background + " curl -s -f -o " + (dir / "curl.bin").string() + " '" + url + "'";
     const std::string opensslCommand =
         background + " openssl dgst -sha256 " + package.string() + " > /dev/null";
-    double ours = 1e9, curl = 1e9, openssl = 1e9, both = 1e9, stall = 0, mainCpu = 1e9;
-    double stallAt = 0;
+    double ours = 1e9, curl = 1e9, openssl = 1e9, both = 1e9, mainCpu = 1e9;
+    Stall longest, longestOfOurs;
+    bool realTimeProbe = true;
     double oursCpu = 1e9, curlCpu = 1e9, opensslCpu = 1e9;
     bool ok = digest.has_value() && port > 0;
     const std::string bothCommand = curlCommand + " && " + background + " openssl dgst -sha256 " +
@@ -315,10 +348,14 @@ int main(int argc, char** argv) {
             ok = ok && run.ok;
             ours = std::min(ours, run.wall);
             oursCpu = std::min(oursCpu, run.cpu);
-            if (run.longestStallMs > stall) {
-                stall = run.longestStallMs;
-                stallAt = run.longestStallAt;
+            if (run.longest.ms > longest.ms) {
+                longest = run.longest;
             }
+            if (run.longestOfOurs.ms - run.longestOfOurs.pausedMs >
+                longestOfOurs.ms - longestOfOurs.pausedMs) {
+                longestOfOurs = run.longestOfOurs;
+            }
+            realTimeProbe = realTimeProbe && run.realTimeProbe;
             mainCpu = std::min(mainCpu, run.mainThreadCpu);
         },
         [&] {
@@ -348,11 +385,10 @@ int main(int argc, char** argv) {
             if (only == "window") {
                 const WindowRun run = wholeUpdate(record, dir / "work");
                 std::printf(
-                    "whole update %.3f s, cpu %.3f s, main-thread cpu %.3f s, longest stall %.1f "
-                    "ms "
-                    "at %.3f s%s\n",
-                    run.wall, run.cpu, run.mainThreadCpu, run.longestStallMs, run.longestStallAt,
-                    run.ok ? "" : " FAILED");
+                    "whole update %.3f s, cpu %.3f s, main-thread cpu %.3f s%s\n"
+                    "  longest stall %s\n  beyond the machine's pauses %s\n",
+                    run.wall, run.cpu, run.mainThreadCpu, run.ok ? "" : " FAILED",
+                    describe(run.longest).c_str(), describe(run.longestOfOurs).c_str());
             } else {
                 const OperationRun run = download(url, record, dir / "full", traffic);
                 fs::remove_all(dir / "full");
@@ -405,8 +441,15 @@ int main(int argc, char** argv) {
         double load = -1;
         return ::getloadavg(&load, 1) == 1 ? load : -1.0;
     }());
-    std::printf("longest main-loop stall during the update: %.1f ms (%.3f s after the press)\n",
-                stall, stallAt);
+    std::printf("longest main-loop stall during the update: %s\n", describe(longest).c_str());
+    // A real-time thread that could not run marks a pause of the machine (under a hypervisor,
+    // the virtual processor was not run); no program could have answered then.
+    if (realTimeProbe) {
+        std::printf("longest main-loop stall beyond the machine's own pauses: %s\n",
+                    describe(longestOfOurs).c_str());
+    } else {
+        std::printf("machine pauses not told apart: no real-time priority for the probe\n");
+    }
     std::printf("main-thread cpu during the update: %.3f s\n", mainCpu);
     std::printf(
         "resume at half way: %llu bytes sent, %.3f s (cpu %.3f s); full restart: %llu "
