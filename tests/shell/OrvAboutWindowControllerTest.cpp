@@ -341,6 +341,27 @@ TEST_F(ControllerTest, ProgressWithoutAnySizeSaysSoInsteadOfATime) {
     }
 }
 
+// Blocks come far more often than the line changes; a report at the same percentage still moves
+// the remaining time on as the clock moves.
+TEST_F(ControllerTest, ProgressLineFollowsTheClockAtTheSamePercentage) {
+    VersionInfo offer = record(false, true);
+    offer.setSize(10485760);
+    controller_->finishCheck(offer);
+    controller_->installButtonPressed();
+    const auto line = [&] {
+        return controller_->stateView()->downloadProgress()->stringValue().toStdString();
+    };
+    now_ += 10;
+    controller_->refreshUpdate(50);
+    const std::string atTen = line();
+    EXPECT_NE(atTen.find(" 10 "), std::string::npos) << atTen;
+    now_ += 20;
+    controller_->refreshUpdate(50);
+    EXPECT_NE(line().find(" 30 "), std::string::npos) << line();
+    controller_->refreshUpdate(75);
+    EXPECT_NE(line().find(" 10 "), std::string::npos) << line();
+}
+
 TEST_F(ControllerTest, FailedDownloadOffersRetry) {
     driveTo(DownloadFailed);
     EXPECT_EQ(install_->text(), "IDS_BUTTON_RETRY");

@@ -176,7 +176,14 @@ void OrvAboutWindowController::finishDownload(bool completed) {
 }
 
 void OrvAboutWindowController::refreshUpdate(int percentage) {
-    if (percentage < 0 && (!info_ || info_->size() == 0)) {
+    const std::int32_t now = environment_.currentTime ? environment_.currentTime() : 0;
+    const std::uint64_t size = info_ ? info_->size() : 0;
+    const ProgressInput input{percentage, now, downloadStartTime_, size};
+    if (progressShown_ == input) {
+        return;
+    }
+    progressShown_ = input;
+    if (percentage < 0 && size == 0) {
         // Neither the response nor the record tells how much is coming.
         if (stateView_) {
             stateView_->changeProgress(0);
@@ -184,8 +191,6 @@ void OrvAboutWindowController::refreshUpdate(int percentage) {
         }
         return;
     }
-    const std::int32_t now = environment_.currentTime ? environment_.currentTime() : 0;
-    const std::uint64_t size = info_ ? info_->size() : 0;
     const DownloadProgressText::Line line = DownloadProgressText::progressLine(
         percentage, size, downloadStartTime_, now, text("IDS_DOWNLOAD_REST_TIME").toStdString(),
         text("IDS_DOWNLOAD_TIME_UNIT").toStdString(),
@@ -197,6 +202,7 @@ void OrvAboutWindowController::refreshUpdate(int percentage) {
 }
 
 void OrvAboutWindowController::freshStateView() {
+    progressShown_.reset();  // the state view may have changed the progress line
     const StatePresentation& presentation = StatePresentation::of(updateState_);
     if (stateView_) {
         stateView_->changeStateView(updateState_);
