@@ -22,7 +22,7 @@ class StreamingDigest {
   public:
     // Blocks waiting to be hashed from memory; a block coming while this many wait is read back
     // from the file instead, so that a slow digest never holds the writer back.
-    static constexpr std::size_t kMaxQueuedBlocks = 8;
+    static constexpr std::size_t kMaxQueuedBlocks = 4;
 
     StreamingDigest() = default;
     StreamingDigest(const StreamingDigest&) = delete;
