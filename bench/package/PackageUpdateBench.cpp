@@ -122,6 +122,21 @@ struct Stall {
     double ms = 0;
     double at = 0;        // seconds after the press
     double pausedMs = 0;  // how long the machine itself was paused within it
+    double beyondPausesMs() const { return ms - pausedMs; }
+};
+
+// The longest stalls seen: as measured, and once the machine's own pauses are taken out.
+struct LongestStalls {
+    Stall measured;
+    Stall beyondPauses;
+    void add(const Stall& stall) {
+        if (stall.ms > measured.ms) {
+            measured = stall;
+        }
+        if (stall.beyondPausesMs() > beyondPauses.beyondPausesMs()) {
+            beyondPauses = stall;
+        }
+    }
 };
 
 std::string describe(const Stall& stall) {
@@ -136,8 +151,7 @@ struct WindowRun {
     double wall = -1;
     double cpu = 0;
     double mainThreadCpu = 0;
-    Stall longest;        // the longest main-loop stall
-    Stall longestOfOurs;  // the longest once the machine's own pauses within it are taken out
+    LongestStalls stalls;  // of the main loop
     bool realTimeProbe = false;
     bool ok = false;
 };
@@ -219,12 +233,7 @@ WindowRun wholeUpdate(const orv::VersionInfo& record, const fs::path& work) {
             stall.ms = ms(gap.to - gap.from) - kTickMs;
             stall.at = seconds(gap.to - start);
             stall.pausedMs = std::min(stall.ms, ms(pauses.within(gap.from, gap.to)));
-            if (stall.ms > run.longest.ms) {
-                run.longest = stall;
-            }
-            if (stall.ms - stall.pausedMs > run.longestOfOurs.ms - run.longestOfOurs.pausedMs) {
-                run.longestOfOurs = stall;
-            }
+            run.stalls.add(stall);
         }
         run.ok = controller.updateState() == orv::DownloadSuccessAppNotRunning;
     }
@@ -333,12 +342,22 @@ int main(int argc, char** argv) {
     const std::string opensslCommand =
         background + " openssl dgst -sha256 " + package.string() + " > /dev/null";
     double ours = 1e9, curl = 1e9, openssl = 1e9, both = 1e9, mainCpu = 1e9;
-    Stall longest, longestOfOurs;
+    LongestStalls stalls;
     bool realTimeProbe = true;
     double oursCpu = 1e9, curlCpu = 1e9, opensslCpu = 1e9;
     bool ok = digest.has_value() && port > 0;
     const std::string bothCommand = curlCommand + " && " + background + " openssl dgst -sha256 " +
                                     (dir / "curl.bin").string() + " > /dev/null";
+    // One run of a reference command: keeps its best time (and CPU time) so far.
+    const auto reference = [&](const std::string& command, double& wall, double* cpu) {
+        const Timed t = timed(command);
+        fs::remove(dir / "curl.bin");  // what curl wrote, if it ran
+        ok = ok && t.wall > 0;
+        wall = std::min(wall, t.wall);
+        if (cpu != nullptr) {
+            *cpu = std::min(*cpu, t.cpu);
+        }
+    };
     // Each round starts with a different run, so that none always pays for what the one before
     // it left behind (freed blocks, dirty pages).
     const std::function<void()> runs[] = {
@@ -347,39 +366,18 @@ int main(int argc, char** argv) {
             ok = ok && run.ok;
             ours = std::min(ours, run.wall);
             oursCpu = std::min(oursCpu, run.cpu);
-            if (run.longest.ms > longest.ms) {
-                longest = run.longest;
-            }
-            if (run.longestOfOurs.ms - run.longestOfOurs.pausedMs >
-                longestOfOurs.ms - longestOfOurs.pausedMs) {
-                longestOfOurs = run.longestOfOurs;
-            }
+            stalls.add(run.stalls.measured);
+            stalls.add(run.stalls.beyondPauses);
             realTimeProbe = realTimeProbe && run.realTimeProbe;
             mainCpu = std::min(mainCpu, run.mainThreadCpu);
         },
-        [&] {
-            const Timed c = timed(curlCommand);
-            fs::remove(dir / "curl.bin");
-            ok = ok && c.wall > 0;
-            curl = std::min(curl, c.wall);
-            curlCpu = std::min(curlCpu, c.cpu);
-        },
-        [&] {
-            const Timed o = timed(opensslCommand);
-            ok = ok && o.wall > 0;
-            openssl = std::min(openssl, o.wall);
-            opensslCpu = std::min(opensslCpu, o.cpu);
-        },
-        [&] {
-            const Timed b = timed(bothCommand);
-            fs::remove(dir / "curl.bin");
-            ok = ok && b.wall > 0;
-            both = std::min(both, b.wall);
-        },
+        [&] { reference(curlCommand, curl, &curlCpu); },
+        [&] { reference(opensslCommand, openssl, &opensslCpu); },
+        [&] { reference(bothCommand, both, nullptr); },
     };
     constexpr int kRuns = int(std::size(runs));
     if (!only.empty()) {
-        // For profiling one side: three runs in a row, each printed.
+        // For profiling one side: kRounds runs in a row, each printed.
         for (int round = 0; round < kRounds; ++round) {
             if (only == "window") {
                 const WindowRun run = wholeUpdate(record, dir / "work");
@@ -387,7 +385,8 @@ int main(int argc, char** argv) {
                     "whole update %.3f s, cpu %.3f s, main-thread cpu %.3f s%s\n"
                     "  longest stall %s\n  beyond the machine's pauses %s\n",
                     run.wall, run.cpu, run.mainThreadCpu, run.ok ? "" : " FAILED",
-                    describe(run.longest).c_str(), describe(run.longestOfOurs).c_str());
+                    describe(run.stalls.measured).c_str(),
+                    describe(run.stalls.beyondPauses).c_str());
             } else {
                 const OperationRun run = download(url, record, dir / "full", traffic);
                 fs::remove_all(dir / "full");
@@ -440,12 +439,13 @@ int main(int argc, char** argv) {
         double load = -1;
         return ::getloadavg(&load, 1) == 1 ? load : -1.0;
     }());
-    std::printf("longest main-loop stall during the update: %s\n", describe(longest).c_str());
+    std::printf("longest main-loop stall during the update: %s\n",
+                describe(stalls.measured).c_str());
     // A real-time thread that could not run marks a pause of the machine (under a hypervisor,
     // the virtual processor was not run); no program could have answered then.
     if (realTimeProbe) {
         std::printf("longest main-loop stall beyond the machine's own pauses: %s\n",
-                    describe(longestOfOurs).c_str());
+                    describe(stalls.beyondPauses).c_str());
     } else {
         std::printf("machine pauses not told apart: no real-time priority for the probe\n");
     }
