@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${ORV_FUZZ_SECONDS:-60}
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DORV_FUZZ=ON >/dev/null
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DORV_FUZZ=ON -DORV_WERROR=ON >/dev/null
 cmake --build build-fuzz --target orv_fuzzers -j"$(nproc)"
 
 failed=()

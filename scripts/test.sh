@@ -9,7 +9,7 @@ bash scripts/install-deps.sh
 build() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DORV_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
 }
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -79,7 +79,9 @@ TEST(VersionCheckClient, SendsTheExactRequest) {
     EXPECT_EQ(seen.get_header_value("Content-Length"), "164");
     EXPECT_FALSE(seen.has_header("Expect"));
     EXPECT_TRUE(seen.has_header("Host"));
-    EXPECT_TRUE(seen.has_header("User-Agent"));
+    EXPECT_TRUE(seen.get_header_value("User-Agent")
+                    .starts_with("OrvUpdater/" ORV_PROJECT_VERSION " libcurl/"))
+        << seen.get_header_value("User-Agent");
 }
 
 TEST(VersionCheckClient, InstalledVersionWithSlashIsSentEscaped) {

@@ -33,6 +33,10 @@ TEST(VersionCheckRequest, InstalledVersionIsEscapedByteForByte) {
         {"a\\b", R"(a\\b)"},
         {"a\bb\tc\nd\re", R"(a\bb\tc\nd\re)"},
         {"x\x01y\x1fz", R"(x\u0001y\u001fz)"},
+        {"a\fb", R"(a\u000cb)"},
+        {"a\\fb\\\f", R"(a\\fb\\\u000c)"},  // an escaped backslash before 'f' stays
+        {"\x0b\x7f", R"(\u000b)"
+                     "\x7f"},                        // 0x7F is not a control byte here
         {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},  // non-ASCII bytes unchanged
         {"", ""},
     };

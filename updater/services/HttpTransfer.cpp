@@ -25,7 +25,8 @@ void initCurlOnce() {
 const std::string& userAgent() {
     static const std::string agent = [] {
         const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-        return std::string("OrvUpdater/1.0 libcurl/") + (info ? info->version : "");
+        return std::string("OrvUpdater/" ORV_PROJECT_VERSION " libcurl/") +
+               (info ? info->version : "");
     }();
     return agent;
 }

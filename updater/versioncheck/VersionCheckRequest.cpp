@@ -9,6 +9,22 @@ json_object* jsonText(const std::string& text) {
     return json_object_new_string_len(text.data(), int(text.size()));
 }
 
+// json-c writes byte 0x0C as "\f"; the request writes it as "\u000c", like every other control
+// byte without a short escape. Escapes are walked in pairs so that "\\f" stays as it is.
+std::string formFeedAsUnicodeEscape(const std::string& printed) {
+    std::string text;
+    text.reserve(printed.size());
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        if (printed[i] != '\\' || i + 1 == printed.size()) {
+            text += printed[i];
+            continue;
+        }
+        const char escaped = printed[++i];
+        text += escaped == 'f' ? std::string("\\u000c") : std::string{'\\', escaped};
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string VersionCheckRequest::text(std::int32_t osVersionNumber, const std::string& localVersion,
@@ -22,7 +38,7 @@ std::string VersionCheckRequest::text(std::int32_t osVersionNumber, const std::s
     json_object_object_add(request, "CVer", jsonText(localVersion));
     json_object_object_add(request, "GUID", json_object_new_string(kGuid));
     json_object_object_add(request, "TriggerMode", json_object_new_int(kTriggerMode));
-    std::string text = json_object_to_json_string(request);
+    std::string text = formFeedAsUnicodeEscape(json_object_to_json_string(request));
     json_object_put(request);
     return text;
 }
