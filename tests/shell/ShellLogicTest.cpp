@@ -84,9 +84,13 @@ TEST(DownloadProgressText, LineFromPercentSizeAndTime) {
 
 TEST(DownloadProgressText, HugeAnnouncedSizeDoesNotOverflow) {
     // A service "Size" of -1 widens to all 64 bits set.
+    // Speed and done megabytes saturate at the 32-bit maximum (a plain conversion of such a
+    // double is undefined: x86 gives the minimum); the total keeps the low 32 bits of 2^44 - 1.
     const auto line = DownloadProgressText::progressLine(50, UINT64_MAX, 0, 1, "l", "u", "s");
     EXPECT_EQ(line.percent, 50);
-    EXPECT_FALSE(line.text.empty());
+    EXPECT_EQ(line.text,
+              "l 1 u\xEF\xBC\x8D"
+              "2147483647 /-1MB(2047M/s)");
 }
 
 TEST(WindowLayout, PlacesWindowCentredWithAQuarterOfTheFreeHeightAbove) {
