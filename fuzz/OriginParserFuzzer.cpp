@@ -67,7 +67,8 @@ std::string referenceOrigin(std::string_view href) {
         while (port.size() > 1 && port.front() == '0') {
             port.remove_prefix(1);
         }
-        origin += ":" + std::string(port);
+        origin += ':';
+        origin += port;
     }
     return origin;
 }

@@ -207,10 +207,10 @@ std::string describe(const NPVariant& variant) {
         case NPVariantType_Int32:
             return std::to_string(variant.value.intValue);
         case NPVariantType_String:
-            return "\"" +
-                   std::string(variant.value.stringValue.UTF8Characters,
-                               variant.value.stringValue.UTF8Length) +
-                   "\"";
+            return std::string("\"")
+                .append(variant.value.stringValue.UTF8Characters,
+                        variant.value.stringValue.UTF8Length)
+                .append("\"");
         default:
             return "other";
     }

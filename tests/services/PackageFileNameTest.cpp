@@ -61,7 +61,8 @@ TEST(PackageFileName, LongNamesKeepTheirExtension) {
     const Case cases[] = {
         // 300 bytes of two-byte characters: 98 of them fit before ".pkg", none is split.
         {e150 + "x.pkg", e150.substr(0, 196) + ".pkg"},
-        {"x" + e150 + ".dmg", "x" + e150.substr(0, 194) + ".dmg"},
+        // std::string first: GCC 12 at -O3 warns falsely (restrict) on "literal" + string.
+        {std::string("x") + e150 + ".dmg", std::string("x") + e150.substr(0, 194) + ".dmg"},
         {std::string(250, 'a') + ".tar.gz", std::string(197, 'a') + ".gz"},
         // An "extension" too long to be one is cut like the rest of the name.
         {std::string(150, 'a') + "." + std::string(100, 'b'),
