@@ -44,6 +44,7 @@ struct DigestCase {
     std::size_t chunk;  // bytes per write
     bool restarted;     // the kept bytes and 8 MiB more belong to another body, then the file is
                         // cut and written anew
+    bool fallsBehind;   // more comes than the digest queues while it reads back the kept bytes
 };
 
 class StreamingDigestCase : public testing::TestWithParam<DigestCase> {};
@@ -77,6 +78,7 @@ TEST_P(StreamingDigestCase, DigestIsThatOfTheWholeFile) {
         writeFrom(writer, earlier, c.kept, c.chunk);
         ASSERT_TRUE(writer.restart());
         ASSERT_TRUE(digest.start(path, 0));
+        EXPECT_GT(digest.droppedAtStart(), 0u);
         from = 0;
     }
     writeFrom(writer, data, from, c.chunk);
@@ -85,18 +87,23 @@ TEST_P(StreamingDigestCase, DigestIsThatOfTheWholeFile) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, sha256(data));
     EXPECT_EQ(digest.hashed(), c.total);
+    if (c.fallsBehind) {
+        EXPECT_GT(digest.readBack(), c.kept);
+    } else if (!c.restarted) {
+        EXPECT_GE(digest.readBack(), c.kept);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, StreamingDigestCase,
-    testing::Values(DigestCase{"Empty", 0, 0, 1, false},
-                    DigestCase{"SmallerThanABlock", 0, 3000, 1, false},
-                    DigestCase{"ManyBlocks", 0, 5 * MiB + 123, 64 * 1024, false},
-                    DigestCase{"Resumed", 3 * MiB + 7, 9 * MiB, 100000, false},
+    testing::Values(DigestCase{"Empty", 0, 0, 1, false, false},
+                    DigestCase{"SmallerThanABlock", 0, 3000, 1, false, false},
+                    DigestCase{"ManyBlocks", 0, 5 * MiB + 123, 64 * 1024, false, false},
+                    DigestCase{"Resumed", 3 * MiB + 7, 9 * MiB, 100000, false, false},
                     // Reading back the kept bytes keeps the digest busy while far more blocks
                     // than it queues come: most of the new bytes are read back too.
-                    DigestCase{"FallsBehind", 64 * MiB, 80 * MiB, MiB, false},
-                    DigestCase{"Restarted", 32 * MiB, 3 * MiB + 1, 300000, true}),
+                    DigestCase{"FallsBehind", 64 * MiB, 80 * MiB, MiB, false, true},
+                    DigestCase{"Restarted", 32 * MiB, 3 * MiB + 1, 300000, true, false}),
     [](const testing::TestParamInfo<DigestCase>& info) { return std::string(info.param.name); });
 
 TEST(StreamingDigest, NoDigestForBytesTheFileDoesNotHoldOrAfterCancel) {

@@ -34,8 +34,10 @@ bool StreamingDigest::start(const std::string& path, std::uint64_t written) {
     }
     stopping_ = false;
     hashed_ = 0;
+    readBack_ = 0;
     {
         std::lock_guard lock(mutex_);
+        droppedAtStart_ = queued_.size();
         written_ = written;
         target_ = UINT64_MAX;
         failed_ = false;
@@ -164,6 +166,7 @@ void StreamingDigest::run(std::string path) {
             }
             position += std::uint64_t(n);
             hashed_ = position;
+            readBack_ += std::uint64_t(n);
         }
     }
     ::close(fd);

@@ -42,6 +42,11 @@ class StreamingDigest {
     void cancel();
 
     std::uint64_t hashed() const { return hashed_.load(); }
+    // Of the bytes hashed since start(), those read back from the file rather than taken from
+    // a handed-over block.
+    std::uint64_t readBack() const { return readBack_.load(); }
+    // Blocks still waiting when the last start() began again (they belonged to the earlier body).
+    std::size_t droppedAtStart() const { return droppedAtStart_.load(); }
 
   private:
     struct Block {
@@ -66,6 +71,8 @@ class StreamingDigest {
     std::atomic<bool> stopping_{false};      // ends the current run (restart or cancel)
     std::atomic<bool> cancelled_{false};     // ends every run
     std::atomic<std::uint64_t> hashed_{0};
+    std::atomic<std::uint64_t> readBack_{0};
+    std::atomic<std::size_t> droppedAtStart_{0};
 };
 
 }  // namespace orv
