@@ -1,47 +1,11 @@
 #include "updater/views/DetailLink.h"
 
+#include "updater/text/UrlPercentEscaper.h"
+
 namespace orv {
 
-namespace {
-
-bool allowedInAddress(unsigned char c) {
-    if (c <= 0x20 || c >= 0x7F) {
-        return false;
-    }
-    switch (c) {
-        case '"':
-        case '<':
-        case '>':
-        case '\\':
-        case '^':
-        case '`':
-        case '{':
-        case '|':
-        case '}':
-            return false;
-        default:
-            return true;
-    }
-}
-
-}  // namespace
-
 QByteArray DetailLink::percentEscaped(const QString& address) {
-    static const char kHex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = address.toUtf8();
-    QByteArray escaped;
-    escaped.reserve(utf8.size());
-    for (char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (allowedInAddress(c)) {
-            escaped.append(ch);
-        } else {
-            escaped.append('%');
-            escaped.append(kHex[c >> 4]);
-            escaped.append(kHex[c & 0x0F]);
-        }
-    }
-    return escaped;
+    return QByteArray::fromStdString(UrlPercentEscaper::escape(address.toStdString()));
 }
 
 std::optional<QUrl> DetailLink::openableUrl(const QString& address) {
