@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -49,6 +50,7 @@ class ControllerTest : public ::testing::Test {
         calls_ = {};
         browserRunning_ = false;
         fileManagerWorks_ = true;
+        defaultApplicationWorks_ = true;
         window_ = std::make_unique<CustomizedContentView>();
         window_->resize(470, 292);
         cancel_ = new QPushButton(window_.get());
@@ -88,9 +90,10 @@ class ControllerTest : public ::testing::Test {
             calls_.fileManager.push_back(path);
             return fileManagerWorks_;
         };
-        e.openWithDefaultApplication = [this](const QString& path) {
+        e.openWithDefaultApplication = [this](const QString& path, QObject*,
+                                              std::function<void(bool)> done) {
             calls_.defaultApplication.push_back(path);
-            return true;
+            done(defaultApplicationWorks_);
         };
         e.exitAtOnce = [this] { ++calls_.exits; };
         e.terminate = [this] { ++calls_.terminations; };
@@ -155,6 +158,7 @@ class ControllerTest : public ::testing::Test {
     Calls calls_;
     bool browserRunning_ = false;
     bool fileManagerWorks_ = true;
+    bool defaultApplicationWorks_ = true;
     std::int32_t now_ = 1000;
     std::unique_ptr<CustomizedContentView> window_;
     QPushButton* cancel_ = nullptr;
@@ -373,16 +377,38 @@ TEST_F(ControllerTest, FailedDownloadOffersRetry) {
 }
 
 TEST_F(ControllerTest, InstallOpensThePackageAndTerminates) {
-    for (bool fileManagerWorks : {true, false}) {
+    struct Case {
+        bool fileManagerWorks;
+        bool defaultApplicationWorks;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{false, false}}) {
         SetUp();
-        fileManagerWorks_ = fileManagerWorks;
+        fileManagerWorks_ = c.fileManagerWorks;
+        defaultApplicationWorks_ = c.defaultApplicationWorks;
+        const bool opened = c.fileManagerWorks || c.defaultApplicationWorks;
         driveTo(Installing);
         EXPECT_EQ(controller_->updateState(), Installing);
         ASSERT_EQ(calls_.fileManager.size(), 1u);
         EXPECT_EQ(calls_.fileManager[0], dir_.filePath("orv.pkg"));
-        EXPECT_EQ(calls_.defaultApplication.size(), fileManagerWorks ? 0u : 1u);
-        EXPECT_EQ(calls_.terminations, 1);
+        EXPECT_EQ(calls_.defaultApplication.size(), c.fileManagerWorks ? 0u : 1u);
+        EXPECT_EQ(calls_.terminations, opened ? 1 : 0);
         EXPECT_EQ(calls_.exits, 0);
+        if (opened) {
+            continue;
+        }
+        // Nothing took the package: the window says so and where it is; Cancel ends the run.
+        StateView* view = controller_->stateView();
+        EXPECT_EQ(view->updateDescription()->stringValue(), "IDS_PACKAGE_OPEN_FAILED");
+        EXPECT_TRUE(view->warnningColor());
+        EXPECT_FALSE(view->packagePath()->isHidden());
+        EXPECT_EQ(view->packagePath()->text(), dir_.filePath("orv.pkg"));
+        EXPECT_TRUE(view->packagePath()->isReadOnly());
+        EXPECT_TRUE(view->progressIndicator()->isHidden());
+        EXPECT_FALSE(install_->isEnabled());
+        controller_->installButtonPressed();
+        EXPECT_EQ(calls_.terminations, 0);
+        controller_->cancelButtonPressed();
+        EXPECT_EQ(calls_.exits, 1);
     }
 }
 

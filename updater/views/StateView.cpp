@@ -6,11 +6,13 @@
 #include "updater/views/ImageView.h"
 #include "updater/views/NinePartImage.h"
 #include "updater/views/ProgressIndicator.h"
+#include "updater/views/StatusAnnouncer.h"
 #include "updater/views/TextField.h"
 #include "updater/views/ViewAccessibility.h"
 #include "updater/views/ViewStyle.h"
 
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QPainter>
 #include <QUrl>
 
@@ -82,6 +84,21 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
     connect(linkButton, &QAbstractButton::clicked, this, [this] { linkButtonClicked(); });
     linkButton->raise();
 
+    statusAnnouncer_ = new StatusAnnouncer(this);
+    statusAnnouncer_->setObjectName(QStringLiteral("statusAnnouncer"));
+
+    packagePath_ = new QLineEdit(this);
+    packagePath_->setObjectName(QStringLiteral("packagePath"));
+    packagePath_->setGeometry(kPackagePathFrame);
+    packagePath_->setReadOnly(true);
+    packagePath_->setFrame(false);
+    packagePath_->setFont(ViewStyle::userFont(12));
+    QPalette pathPalette = packagePath_->palette();
+    pathPalette.setColor(QPalette::Base, Qt::transparent);
+    pathPalette.setColor(QPalette::Text, Qt::black);
+    packagePath_->setPalette(pathPalette);
+    packagePath_->hide();
+
     versionInfolink_.clear();
     warnningColor_ = false;
 }
@@ -130,6 +147,10 @@ void StateView::changeStateView(int state) {
     const StatePresentation& presentation = StatePresentation::of(state);
     warnningColor_ = presentation.warningFlag;
     present(presentation);
+    if (presentation.parts[StatePresentation::DownloadingText] ==
+        StatePresentation::Visibility::Show) {
+        statusAnnouncer_->announce(downloadDescription_->stringValue());
+    }
 }
 
 void StateView::present(const StatePresentation& presentation) {
@@ -219,10 +240,28 @@ void StateView::changeStateDescription(const QString& description) {
     updateDescription_->sizeToFit();
     const QRect line = updateDescription_->geometry();
     linkButton->move(line.x() + line.width() + kLinkGap, linkButton->y());
+    statusAnnouncer_->announce(description);
 }
 
 void StateView::changeProgressDescription(const QString& description) {
     caculateAttributedString(description, DownloadProgressStyle);
+}
+
+void StateView::showOpenFailure(const QString& path) {
+    for (QWidget* part : std::initializer_list<QWidget*>{progressIndicator_, downloadDescription_,
+                                                         downloadProgress_, linkButton}) {
+        part->hide();
+    }
+    const QString message =
+        currentLanguageDescription(QStringLiteral("IDS_PACKAGE_OPEN_FAILED"), {});
+    setWarnningColor(true);
+    updateDescription_->show();
+    changeStateDescription(message);
+    packagePath_->setText(path);
+    packagePath_->setCursorPosition(0);
+    packagePath_->setAccessibleName(message);
+    packagePath_->show();
+    statusAnnouncer_->announce(message + QLatin1Char(' ') + path);
 }
 
 void StateView::linkButtonClicked() {
