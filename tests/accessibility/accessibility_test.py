@@ -192,19 +192,23 @@ def press(obj):
     raise Failure("the button offers no Press action")
 
 
-def run_updater(args, directory, service):
+def run_updater(args, directory, service, extra=None):
+    runtime = os.path.join(directory, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
     environment = dict(os.environ)
     environment.update(
         {
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "HOME": directory,
+            "XDG_RUNTIME_DIR": runtime,
             "XDG_CONFIG_HOME": os.path.join(directory, "config"),
             "XDG_CACHE_HOME": os.path.join(directory, "cache"),
             "LC_ALL": "C",
             "LANGUAGE": "",
         }
     )
+    environment.update(extra or {})
     return subprocess.Popen([args.updater, service, INSTALLED], env=environment)
 
 
