@@ -25,6 +25,7 @@ from accessibility_test import (
     Failure,
     Reader,
     node,
+    private_runtime,
     run_updater,
     showing,
     start_simulator,
@@ -71,7 +72,7 @@ def wait_focus(reader, pid, role, name):
     )
 
 
-def offer_package(directory, stall=None):
+def offer_package(simulator, directory, stall=None):
     """The update-service stand-in offering a 4 MiB package; returns (processes, address)."""
     package = os.path.join(directory, "OrvBrowser-2.2.pkg")
     with open(package, "wb") as out:
@@ -79,12 +80,12 @@ def offer_package(directory, stall=None):
     served = os.path.join(directory, "served")
     os.mkdir(served)
     os.link(package, os.path.join(served, "OrvBrowser-2.2.pkg"))
-    packages, package_port = start_simulator(args.simulator, "--package-dir", served)
+    packages, package_port = start_simulator(simulator, "--package-dir", served)
     address = f"http://127.0.0.1:{package_port}/packages/OrvBrowser-2.2.pkg"
     if stall:
         address += f"?stall=1048576&stallms={stall}"
     check, port = start_simulator(
-        args.simulator, "--package", package, "--new-version", OFFERED,
+        simulator, "--package", package, "--new-version", OFFERED,
         "--download-url", address, "--desp", "https://orvbrowser.example/releases/2.2",
     )
     return [check, packages], f"http://127.0.0.1:{port}"
@@ -104,7 +105,7 @@ def no_opener_environment(directory):
 
 
 def install(reader, texts, directory):
-    services, service = offer_package(directory)
+    services, service = offer_package(args.simulator, directory)
     updater = run_updater(args, directory, service, no_opener_environment(directory))
     offer = texts["IDS_UPDATE_DESCRIPTION_PREFIX"] + OFFERED + texts["IDS_UPDATE_DESCRIPTION_SUFFIX"]
     try:
@@ -144,7 +145,7 @@ def install(reader, texts, directory):
 
 
 def ask(reader, texts, directory):
-    services, service = offer_package(directory, stall=20000)
+    services, service = offer_package(args.simulator, directory, stall=20000)
     updater = run_updater(args, directory, service)
     offer = texts["IDS_UPDATE_DESCRIPTION_PREFIX"] + OFFERED + texts["IDS_UPDATE_DESCRIPTION_SUFFIX"]
     question = texts["IDS_WARNNING"]
@@ -191,6 +192,7 @@ def main():
     args = parser.parse_args()
     texts = strings(args.strings)
 
+    runtime = private_runtime()
     xvfb, display = start_xvfb()
     os.environ["DISPLAY"] = display
     manager = None
@@ -213,6 +215,7 @@ def main():
             stop(manager)
         xvfb.terminate()
         xvfb.wait()
+        runtime.cleanup()
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 
