@@ -10,7 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -401,7 +401,7 @@ TEST_F(ControllerTest, InstallOpensThePackageAndTerminates) {
         EXPECT_EQ(view->updateDescription()->stringValue(), "IDS_PACKAGE_OPEN_FAILED");
         EXPECT_TRUE(view->warnningColor());
         EXPECT_FALSE(view->packagePath()->isHidden());
-        EXPECT_EQ(view->packagePath()->text(), dir_.filePath("orv.pkg"));
+        EXPECT_EQ(view->packagePath()->toPlainText(), dir_.filePath("orv.pkg"));
         EXPECT_TRUE(view->packagePath()->isReadOnly());
         EXPECT_TRUE(view->progressIndicator()->isHidden());
         EXPECT_FALSE(install_->isEnabled());

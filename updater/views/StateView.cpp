@@ -12,7 +12,7 @@
 #include "updater/views/ViewStyle.h"
 
 #include <QDesktopServices>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QUrl>
 
@@ -87,11 +87,17 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
     statusAnnouncer_ = new StatusAnnouncer(this);
     statusAnnouncer_->setObjectName(QStringLiteral("statusAnnouncer"));
 
-    packagePath_ = new QLineEdit(this);
+    packagePath_ = new QPlainTextEdit(this);
     packagePath_->setObjectName(QStringLiteral("packagePath"));
     packagePath_->setGeometry(kPackagePathFrame);
     packagePath_->setReadOnly(true);
-    packagePath_->setFrame(false);
+    packagePath_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    packagePath_->setTabChangesFocus(true);
+    packagePath_->setFrameShape(QFrame::NoFrame);
+    packagePath_->setWordWrapMode(QTextOption::WrapAnywhere);  // a path has no spaces
+    packagePath_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    packagePath_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    packagePath_->document()->setDocumentMargin(2);
     packagePath_->setFont(ViewStyle::userFont(12));
     QPalette pathPalette = packagePath_->palette();
     pathPalette.setColor(QPalette::Base, Qt::transparent);
@@ -257,8 +263,7 @@ void StateView::showOpenFailure(const QString& path) {
     setWarnningColor(true);
     updateDescription_->show();
     changeStateDescription(message);
-    packagePath_->setText(path);
-    packagePath_->setCursorPosition(0);
+    packagePath_->setPlainText(path);
     packagePath_->setAccessibleName(message);
     packagePath_->show();
     statusAnnouncer_->announce(message + QLatin1Char(' ') + path);

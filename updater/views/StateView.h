@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class QLineEdit;
+class QPlainTextEdit;
 class QUrl;
 
 namespace orv {
@@ -43,8 +43,9 @@ class StateView : public QWidget {
     static constexpr int kStateLineX = 125;
     static constexpr int kWarnedStateLineX = 149;
     static constexpr int kLinkGap = 5;
-    // Where the path of a package that could not be opened is shown: in the bar's row.
-    static constexpr QRect kPackagePathFrame{147, 132, 290, 22};
+    // Where the path of a package that could not be opened is shown, wrapped anywhere: from
+    // the bar's row down over the progress text's.
+    static constexpr QRect kPackagePathFrame{147, 132, 290, 44};
 
     // The version is not shown here; changeLocalVersion() fills the version line.
     StateView(const QRect& frame, const QString& localVersion, QWidget* parent = nullptr);
@@ -66,8 +67,9 @@ class StateView : public QWidget {
     void changeStateDescription(const QString& description);
     void changeProgressDescription(const QString& description);
     // Says that the package could not be opened and where it lies: the warning look, the
-    // message in the state line and the full path below it, selectable, in place of the
-    // progress bar; the download texts and the link go. Both are announced.
+    // message in the state line and the full path below it, selectable with mouse and
+    // keyboard, in place of the progress bar; the download texts and the link go. Both are
+    // announced.
     void showOpenFailure(const QString& path);
     void setVersionInfolink(const QString& link) { versionInfolink_ = link; }
     const QString& versionInfolink() const { return versionInfolink_; }
@@ -96,7 +98,7 @@ class StateView : public QWidget {
     TextField* downloadProgress() const { return downloadProgress_; }
     CustomizedLinkButton* detailLinkButton() const { return linkButton; }
     StatusAnnouncer* statusAnnouncer() const { return statusAnnouncer_; }
-    QLineEdit* packagePath() const { return packagePath_; }
+    QPlainTextEdit* packagePath() const { return packagePath_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -123,7 +125,7 @@ class StateView : public QWidget {
     QString versionInfolink_;
 
     StatusAnnouncer* statusAnnouncer_ = nullptr;
-    QLineEdit* packagePath_ = nullptr;
+    QPlainTextEdit* packagePath_ = nullptr;
     UrlOpener urlOpener_;
 };
 
