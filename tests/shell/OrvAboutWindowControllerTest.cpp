@@ -443,6 +443,64 @@ TEST_F(ControllerTest, CancelQuitsAtOnceOrAsksFirst) {
     }
 }
 
+// Closing the window (title bar, Ctrl+W) asks where Cancel asks and closes elsewhere; while the
+// application quits (the confirmation's Quit, SIGTERM) it closes without asking.
+TEST_F(ControllerTest, ClosingTheWindowAsksWhereCancelAsks) {
+    for (const std::int32_t state : {CheckUpdate, StartDownload, DownloadSuccessAppNotRunning}) {
+        const bool asks = state != CheckUpdate;
+        SetUp();
+        driveTo(state);
+        window_->show();
+        EXPECT_EQ(window_->close(), !asks) << state;
+        auto* alert = window_->findChild<QMessageBox*>("quitConfirmation");
+        EXPECT_EQ(alert != nullptr, asks) << state;
+        EXPECT_EQ(calls_.exits + calls_.terminations, 0) << state;
+        if (!alert) {
+            continue;
+        }
+        alert->escapeButton()->click();
+        EXPECT_TRUE(window_->isVisible()) << state;
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        EXPECT_TRUE(window_->close()) << state;
+    }
+}
+
+// The enabled action button has the focus, else Cancel; Enter presses the focused button or,
+// elsewhere, the default one; Escape presses Cancel.
+TEST_F(ControllerTest, KeyboardFocusEnterAndEscape) {
+    window_->setEscapeButton(cancel_);
+    install_->setDefault(true);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_EQ(QApplication::focusWidget(), cancel_);  // StartCheck: the action is disabled
+    const auto press = [](QWidget* target, int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    driveTo(CheckUpdate);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    EXPECT_EQ(QApplication::focusWidget(), install_);
+    press(install_, Qt::Key_Return);
+    EXPECT_EQ(controller_->updateState(), StartDownload);
+    EXPECT_EQ(calls_.downloads.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), cancel_);
+    press(cancel_, Qt::Key_Escape);
+    auto* alert = window_->findChild<QMessageBox*>("quitConfirmation");
+    ASSERT_NE(alert, nullptr);
+    alert->escapeButton()->click();
+    controller_->finishPackage(writePackage("package", 7));
+    controller_->finishDownload(true);
+    EXPECT_EQ(controller_->updateState(), DownloadSuccessAppNotRunning);
+    EXPECT_EQ(QApplication::focusWidget(), install_);
+    // Enter where no button has the focus presses the default button: Install.
+    controller_->stateView()->setFocus();
+    press(controller_->stateView(), Qt::Key_Enter);
+    EXPECT_EQ(controller_->updateState(), Installing);
+    EXPECT_EQ(calls_.terminations, 1);
+}
+
 TEST_F(ControllerTest, QuitConfirmationFirstButtonTerminatesWithoutInstalling) {
     driveTo(DownloadSuccessAppNotRunning);
     controller_->cancelButtonPressed();

@@ -167,13 +167,18 @@ TEST_F(AccessibilityTest, LinkIsALinkNamedByItsTitleThatOpensOnPress) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://orvbrowser.example/notes")));
 
-    // Keyboard users reach it with Tab and follow it with Space.
+    // Keyboard users reach it with Tab and follow it with Space or Enter.
     EXPECT_TRUE(iface->state().focusable);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(view->detailLinkButton(), &press);
     QApplication::sendEvent(view->detailLinkButton(), &release);
     EXPECT_EQ(opened.size(), 2u);
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent enter(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(view->detailLinkButton(), &enter);
+    }
+    EXPECT_EQ(opened.size(), 4u);
 }
 
 // The texts can be selected with the mouse and copied like any read-only field's.
