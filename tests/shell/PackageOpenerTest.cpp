@@ -49,8 +49,8 @@ TEST(PackageOpener, DefaultApplicationCountsOnlyWhenTheOpenerSucceeds) {
         bool opened;
     };
     for (const Case& c : {
-             Case{"true", 10000, true},                  // it took the package
-             Case{"false", 10000, false},                // nothing could open it
+             Case{"true", 10000, true},                    // it took the package
+             Case{"false", 10000, false},                  // nothing could open it
              Case{"/nonexistent/xdg-open", 10000, false},  // no opener at all
              Case{foreground, 300, true},  // still showing the package in the foreground
          }) {

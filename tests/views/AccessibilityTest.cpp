@@ -61,8 +61,7 @@ TEST_F(AccessibilityTest, TextFieldsAreStaticTextNamedByTheirText) {
             EXPECT_EQ(iface->role(), QAccessible::StaticText) << state;
             EXPECT_EQ(iface->text(QAccessible::Name), field->stringValue())
                 << state << " " << qPrintable(field->objectName());
-            EXPECT_EQ(iface->state().invisible,
-                      field->isHidden() || field->stringValue().isEmpty())
+            EXPECT_EQ(iface->state().invisible, field->isHidden() || field->stringValue().isEmpty())
                 << state << " " << qPrintable(field->objectName());
         }
     }

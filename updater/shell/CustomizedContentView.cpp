@@ -39,8 +39,7 @@ void CustomizedContentView::keyPressEvent(QKeyEvent* event) {
     if (modifiers == Qt::NoModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             // A focused button takes Enter as it takes Space; elsewhere the default one does.
-            if (auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
-                pressable(focused)) {
+            if (auto* focused = qobject_cast<QAbstractButton*>(focusWidget()); pressable(focused)) {
                 focused->click();
                 return;
             }

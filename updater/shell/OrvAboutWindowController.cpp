@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QPlainTextEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>

@@ -52,11 +52,12 @@ void PackageOpener::openWithDefaultApplication(const QString& path, QObject* con
                      [decide](int code, QProcess::ExitStatus status) {
                          decide(status == QProcess::NormalExit && code == 0);
                      });
-    QObject::connect(process, &QProcess::errorOccurred, process, [decide](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) {
-            decide(false);
-        }
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [decide](QProcess::ProcessError e) {
+                         if (e == QProcess::FailedToStart) {
+                             decide(false);
+                         }
+                     });
     // A program run in the foreground keeps the opener waiting while it shows the package; it
     // is left running (the process object goes with the context).
     QTimer::singleShot(patience, process, [decide] { decide(true); });

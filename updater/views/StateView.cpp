@@ -12,8 +12,8 @@
 #include "updater/views/ViewStyle.h"
 
 #include <QDesktopServices>
-#include <QPlainTextEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QUrl>
 
 #include <array>
