@@ -7,8 +7,9 @@ and what is shown. Scenarios:
 - install: the focus starts on Download; Enter downloads; the focus is then on Install and
   Enter installs; with no file manager and no default application the window stays and
   shows where the package is; Escape then ends the run with 0.
-- ask: during a download the focus is on Cancel; Escape and Ctrl+W each ask before quitting
-  and, answered with Escape, the download goes on; SIGTERM still ends the run with 0.
+- ask: during a download the focus is on Cancel; Escape, Ctrl+W and the window manager's
+  close (Alt+F4) each ask before quitting and, answered with Escape, the download goes on;
+  SIGTERM still ends the run with 0.
 """
 
 import argparse
@@ -145,7 +146,7 @@ def install(reader, texts, directory):
 
 
 def ask(reader, texts, directory):
-    services, service = offer_package(args.simulator, directory, stall=20000)
+    services, service = offer_package(args.simulator, directory, stall=25000)
     updater = run_updater(args, directory, service)
     offer = texts["IDS_UPDATE_DESCRIPTION_PREFIX"] + OFFERED + texts["IDS_UPDATE_DESCRIPTION_SUFFIX"]
     question = texts["IDS_WARNNING"]
@@ -158,7 +159,8 @@ def ask(reader, texts, directory):
             lambda n: showing(n, TEXT_ROLES, texts["IDS_DOWNLOADING_DESCRIPTION"]),
         )
         wait_focus(reader, updater.pid, "push button", texts["IDS_BUTTON_CANCEL"])
-        for keys in ("Escape", "ctrl+w"):
+        # Alt+F4 is openbox's close, as the title bar's button asks the window to close.
+        for keys in ("Escape", "ctrl+w", "alt+F4"):
             key(keys)
             reader.wait_for(
                 updater.pid, f"the question after {keys}",
