@@ -20,7 +20,7 @@ import xml.etree.ElementTree as ElementTree
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 INSTALLED = "2.1.1620.400"
 OFFERED = "2.2.1700.400"
@@ -73,6 +73,20 @@ def stop(process, limit=20):
             process.wait()
             raise Failure(f"{process.args[0]} did not end on SIGTERM")
     return process.returncode
+
+
+def private_runtime():
+    """A runtime folder of the test's own for the services the session bus starts (the
+    accessibility bus puts its socket there), instead of the user's; removed at exit."""
+    directory = tempfile.TemporaryDirectory()
+    os.chmod(directory.name, 0o700)
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    bus.call_sync(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "UpdateActivationEnvironment", GLib.Variant("(a{ss})", ({"XDG_RUNTIME_DIR": directory.name},)),
+        None, Gio.DBusCallFlags.NONE, 5000,
+    )
+    return directory
 
 
 class Reader:
@@ -192,19 +206,23 @@ def press(obj):
     raise Failure("the button offers no Press action")
 
 
-def run_updater(args, directory, service):
+def run_updater(args, directory, service, extra=None):
+    runtime = os.path.join(directory, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
     environment = dict(os.environ)
     environment.update(
         {
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "HOME": directory,
+            "XDG_RUNTIME_DIR": runtime,
             "XDG_CONFIG_HOME": os.path.join(directory, "config"),
             "XDG_CACHE_HOME": os.path.join(directory, "cache"),
             "LC_ALL": "C",
             "LANGUAGE": "",
         }
     )
+    environment.update(extra or {})
     return subprocess.Popen([args.updater, service, INSTALLED], env=environment)
 
 
@@ -316,6 +334,7 @@ def main():
     args = parser.parse_args()
     texts = strings(args.strings)
 
+    runtime = private_runtime()
     xvfb, display = start_xvfb()
     os.environ["DISPLAY"] = display
     failed = 0
@@ -335,6 +354,7 @@ def main():
     finally:
         xvfb.terminate()
         xvfb.wait()
+        runtime.cleanup()
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 

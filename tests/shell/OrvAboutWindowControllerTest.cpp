@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -49,6 +50,7 @@ class ControllerTest : public ::testing::Test {
         calls_ = {};
         browserRunning_ = false;
         fileManagerWorks_ = true;
+        defaultApplicationWorks_ = true;
         window_ = std::make_unique<CustomizedContentView>();
         window_->resize(470, 292);
         cancel_ = new QPushButton(window_.get());
@@ -88,9 +90,10 @@ class ControllerTest : public ::testing::Test {
             calls_.fileManager.push_back(path);
             return fileManagerWorks_;
         };
-        e.openWithDefaultApplication = [this](const QString& path) {
+        e.openWithDefaultApplication = [this](const QString& path, QObject*,
+                                              std::function<void(bool)> done) {
             calls_.defaultApplication.push_back(path);
-            return true;
+            done(defaultApplicationWorks_);
         };
         e.exitAtOnce = [this] { ++calls_.exits; };
         e.terminate = [this] { ++calls_.terminations; };
@@ -155,6 +158,7 @@ class ControllerTest : public ::testing::Test {
     Calls calls_;
     bool browserRunning_ = false;
     bool fileManagerWorks_ = true;
+    bool defaultApplicationWorks_ = true;
     std::int32_t now_ = 1000;
     std::unique_ptr<CustomizedContentView> window_;
     QPushButton* cancel_ = nullptr;
@@ -373,16 +377,38 @@ TEST_F(ControllerTest, FailedDownloadOffersRetry) {
 }
 
 TEST_F(ControllerTest, InstallOpensThePackageAndTerminates) {
-    for (bool fileManagerWorks : {true, false}) {
+    struct Case {
+        bool fileManagerWorks;
+        bool defaultApplicationWorks;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{false, false}}) {
         SetUp();
-        fileManagerWorks_ = fileManagerWorks;
+        fileManagerWorks_ = c.fileManagerWorks;
+        defaultApplicationWorks_ = c.defaultApplicationWorks;
+        const bool opened = c.fileManagerWorks || c.defaultApplicationWorks;
         driveTo(Installing);
         EXPECT_EQ(controller_->updateState(), Installing);
         ASSERT_EQ(calls_.fileManager.size(), 1u);
         EXPECT_EQ(calls_.fileManager[0], dir_.filePath("orv.pkg"));
-        EXPECT_EQ(calls_.defaultApplication.size(), fileManagerWorks ? 0u : 1u);
-        EXPECT_EQ(calls_.terminations, 1);
+        EXPECT_EQ(calls_.defaultApplication.size(), c.fileManagerWorks ? 0u : 1u);
+        EXPECT_EQ(calls_.terminations, opened ? 1 : 0);
         EXPECT_EQ(calls_.exits, 0);
+        if (opened) {
+            continue;
+        }
+        // Nothing took the package: the window says so and where it is; Cancel ends the run.
+        StateView* view = controller_->stateView();
+        EXPECT_EQ(view->updateDescription()->stringValue(), "IDS_PACKAGE_OPEN_FAILED");
+        EXPECT_TRUE(view->warnningColor());
+        EXPECT_FALSE(view->packagePath()->isHidden());
+        EXPECT_EQ(view->packagePath()->toPlainText(), dir_.filePath("orv.pkg"));
+        EXPECT_TRUE(view->packagePath()->isReadOnly());
+        EXPECT_TRUE(view->progressIndicator()->isHidden());
+        EXPECT_FALSE(install_->isEnabled());
+        controller_->installButtonPressed();
+        EXPECT_EQ(calls_.terminations, 0);
+        controller_->cancelButtonPressed();
+        EXPECT_EQ(calls_.exits, 1);
     }
 }
 
@@ -415,6 +441,64 @@ TEST_F(ControllerTest, CancelQuitsAtOnceOrAsksFirst) {
             EXPECT_EQ(controller_->updateState(), state);
         }
     }
+}
+
+// Closing the window (title bar, Ctrl+W) asks where Cancel asks and closes elsewhere; while the
+// application quits (the confirmation's Quit, SIGTERM) it closes without asking.
+TEST_F(ControllerTest, ClosingTheWindowAsksWhereCancelAsks) {
+    for (const std::int32_t state : {CheckUpdate, StartDownload, DownloadSuccessAppNotRunning}) {
+        const bool asks = state != CheckUpdate;
+        SetUp();
+        driveTo(state);
+        window_->show();
+        EXPECT_EQ(window_->close(), !asks) << state;
+        auto* alert = window_->findChild<QMessageBox*>("quitConfirmation");
+        EXPECT_EQ(alert != nullptr, asks) << state;
+        EXPECT_EQ(calls_.exits + calls_.terminations, 0) << state;
+        if (!alert) {
+            continue;
+        }
+        alert->escapeButton()->click();
+        EXPECT_TRUE(window_->isVisible()) << state;
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        EXPECT_TRUE(window_->close()) << state;
+    }
+}
+
+// The enabled action button has the focus, else Cancel; Enter presses the focused button or,
+// elsewhere, the default one; Escape presses Cancel.
+TEST_F(ControllerTest, KeyboardFocusEnterAndEscape) {
+    window_->setEscapeButton(cancel_);
+    install_->setDefault(true);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_EQ(QApplication::focusWidget(), cancel_);  // StartCheck: the action is disabled
+    const auto press = [](QWidget* target, int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    driveTo(CheckUpdate);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    EXPECT_EQ(QApplication::focusWidget(), install_);
+    press(install_, Qt::Key_Return);
+    EXPECT_EQ(controller_->updateState(), StartDownload);
+    EXPECT_EQ(calls_.downloads.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), cancel_);
+    press(cancel_, Qt::Key_Escape);
+    auto* alert = window_->findChild<QMessageBox*>("quitConfirmation");
+    ASSERT_NE(alert, nullptr);
+    alert->escapeButton()->click();
+    controller_->finishPackage(writePackage("package", 7));
+    controller_->finishDownload(true);
+    EXPECT_EQ(controller_->updateState(), DownloadSuccessAppNotRunning);
+    EXPECT_EQ(QApplication::focusWidget(), install_);
+    // Enter where no button has the focus presses the default button: Install.
+    controller_->stateView()->setFocus();
+    press(controller_->stateView(), Qt::Key_Enter);
+    EXPECT_EQ(controller_->updateState(), Installing);
+    EXPECT_EQ(calls_.terminations, 1);
 }
 
 TEST_F(ControllerTest, QuitConfirmationFirstButtonTerminatesWithoutInstalling) {

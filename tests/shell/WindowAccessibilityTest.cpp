@@ -62,7 +62,9 @@ TEST_F(WindowAccessibilityTest, QuitConfirmationIsATitledAlertWithMessageTextAnd
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->role(), QAccessible::AlertMessage);
     EXPECT_EQ(iface->text(QAccessible::Name), text("IDS_WARNNING"));
-    EXPECT_EQ(iface->text(QAccessible::Description), text("IDS_WARNNING_MESSAGE"));
+    // The informative text is read from its label only: as the description too it was spoken
+    // twice.
+    EXPECT_EQ(iface->text(QAccessible::Description), QString());
     QStringList buttons;
     const std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* node) {
         for (int i = 0; i < node->childCount(); ++i) {

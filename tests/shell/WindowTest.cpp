@@ -70,6 +70,15 @@ class WindowTest : public ::testing::Test {
     }
 };
 
+// The window has a fixed size: it asks the manager for no maximize button nor function.
+TEST_F(WindowTest, FixedSizeWindowOffersNoMaximize) {
+    UpdateWindow updateWindow(environment());
+    ASSERT_TRUE(shownAndManaged(updateWindow));
+    EXPECT_FALSE(session().offersMaximize(nativeId(&updateWindow.window())));
+    EXPECT_TRUE(updateWindow.window().windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(updateWindow.window().windowFlags().testFlag(Qt::WindowCloseButtonHint));
+}
+
 TEST_F(WindowTest, PipeSignalKeepsTheWindowAndAnOpenSheetInFrontWithTheFocus) {
     UpdateWindow updateWindow(environment());
     ASSERT_TRUE(shownAndManaged(updateWindow));

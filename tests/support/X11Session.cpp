@@ -175,6 +175,22 @@ bool X11Session::hasState(xcb_window_t window, const char* state) {
     return false;
 }
 
+bool X11Session::offersMaximize(xcb_window_t window) {
+    // flags, functions, decorations, ...; functions and decorations count when their flag is set.
+    constexpr std::uint32_t kFunctionsFlag = 1, kDecorationsFlag = 2;
+    constexpr std::uint32_t kAll = 1, kMaximizeFunction = 1u << 4, kMaximizeDecoration = 1u << 6;
+    const auto hints = property(window, "_MOTIF_WM_HINTS", atom("_MOTIF_WM_HINTS"));
+    if (hints.size() < 3) {
+        return true;
+    }
+    const auto allows = [&](std::uint32_t flag, std::uint32_t value, std::uint32_t bit) {
+        // With the "all" bit set, the other bits name what is taken away.
+        return !(hints[0] & flag) || (((value & kAll) != 0) != ((value & bit) != 0));
+    };
+    return allows(kFunctionsFlag, hints[1], kMaximizeFunction) ||
+           allows(kDecorationsFlag, hints[2], kMaximizeDecoration);
+}
+
 QRect X11Session::frameGeometry(xcb_window_t client) {
     // The frame is the client's child of the root among its ancestors.
     xcb_window_t window = client;

@@ -30,6 +30,8 @@ class X11Session {
     xcb_window_t inputFocus();
     xcb_window_t transientFor(xcb_window_t window);
     bool hasState(xcb_window_t window, const char* state);
+    // Whether the client's Motif hints allow the manager to offer maximizing it (no hints: yes).
+    bool offersMaximize(xcb_window_t window);
     // The frame the manager put around `client`, in root coordinates.
     QRect frameGeometry(xcb_window_t client);
     QRect rootGeometry();

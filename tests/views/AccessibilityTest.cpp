@@ -6,6 +6,7 @@
 #include "updater/views/ImageView.h"
 #include "updater/views/ProgressIndicator.h"
 #include "updater/views/StateView.h"
+#include "updater/views/StatusAnnouncer.h"
 #include "updater/views/TextField.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ class AccessibilityTest : public ::testing::Test {
     ScreenDriver driver;
 };
 
-// Every text field reads as static text named by what it shows now, on every screen.
+// Every text field reads as static text named by what it shows now, on every screen; one
+// without text (the latest-version field) is not met as an empty label.
 TEST_F(AccessibilityTest, TextFieldsAreStaticTextNamedByTheirText) {
     StateView* shown = nullptr;
     for (std::int32_t state = StartCheck; state <= DownloadSuccessAppNotRunning; ++state) {
@@ -59,11 +61,68 @@ TEST_F(AccessibilityTest, TextFieldsAreStaticTextNamedByTheirText) {
             EXPECT_EQ(iface->role(), QAccessible::StaticText) << state;
             EXPECT_EQ(iface->text(QAccessible::Name), field->stringValue())
                 << state << " " << qPrintable(field->objectName());
-            EXPECT_EQ(iface->state().invisible, field->isHidden()) << state;
+            EXPECT_EQ(iface->state().invisible, field->isHidden() || field->stringValue().isEmpty())
+                << state << " " << qPrintable(field->objectName());
         }
     }
     EXPECT_EQ(read(shown->updateDescription())->text(QAccessible::Name),
               text("IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING"));
+}
+
+// Each screen tells a screen reader its state without moving the focus: a notification named
+// by the state line (the offered version, the failure, "ready") or the downloading text.
+TEST_F(AccessibilityTest, EachStateIsAnnouncedAsANotification) {
+    const QString offer = text("IDS_UPDATE_DESCRIPTION_PREFIX") +
+                          QLatin1String(ScreenDriver::kOfferedVersion) +
+                          text("IDS_UPDATE_DESCRIPTION_SUFFIX");
+    const std::vector<std::pair<std::int32_t, QString>> cases = {
+        {CheckFailed, text("IDS_CHECK_UPDATE_FAILED")},
+        {CheckUpdate, offer},
+        {CheckNoNeedUpdate, text("IDS_CHECK_UPDATE_NO_NEED_UPDATE")},
+        {StartDownload, text("IDS_DOWNLOADING_DESCRIPTION")},
+        {DownloadFailed, text("IDS_DOWNLOAD_FAILED")},
+        {DownloadSuccessAppRunning, text("IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING")},
+        {DownloadSuccessAppNotRunning, text("IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING")},
+    };
+    for (const auto& [state, message] : cases) {
+        UpdateWindow& window = driver.driveTo(state);
+        StatusAnnouncer* announcer = window.controller().stateView()->statusAnnouncer();
+        QAccessibleInterface* iface = read(announcer);
+        EXPECT_EQ(iface->role(), QAccessible::Notification) << state;
+        EXPECT_EQ(iface->text(QAccessible::Name), message) << state;
+        // The window is not active here: the notification appears once it is.
+        EXPECT_TRUE(announcer->isPending()) << state;
+        EXPECT_FALSE(window.window().focusWidget() == announcer) << state;
+    }
+}
+
+// A notification appears anew for every message, also for the same text twice: screen
+// readers speak it when it appears.
+TEST_F(AccessibilityTest, AnnouncerAppearsForEveryMessageOfAnActiveWindow) {
+    view->show();
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(view->isActiveWindow());
+    StatusAnnouncer* announcer = view->statusAnnouncer();
+    int shows = 0;
+    struct ShowCounter : QObject {
+        int* count;
+        explicit ShowCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            *count += event->type() == QEvent::Show ? 1 : 0;
+            return false;
+        }
+    } counter(&shows);
+    announcer->installEventFilter(&counter);
+    for (int round = 1; round <= 2; ++round) {
+        view->changeStateDescription(text("IDS_CHECK_UPDATE_FAILED"));
+        EXPECT_TRUE(announcer->isHidden());  // shown after the focus moves of the refresh
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(announcer->isHidden());
+        EXPECT_EQ(shows, round);
+    }
+    EXPECT_EQ(announcer->width() * announcer->height(), 0);
+    EXPECT_EQ(announcer->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(AccessibilityTest, ProgressIndicatorIsAProgressBarWithTheShownValue) {
@@ -107,13 +166,18 @@ TEST_F(AccessibilityTest, LinkIsALinkNamedByItsTitleThatOpensOnPress) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://orvbrowser.example/notes")));
 
-    // Keyboard users reach it with Tab and follow it with Space.
+    // Keyboard users reach it with Tab and follow it with Space or Enter.
     EXPECT_TRUE(iface->state().focusable);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(view->detailLinkButton(), &press);
     QApplication::sendEvent(view->detailLinkButton(), &release);
     EXPECT_EQ(opened.size(), 2u);
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent enter(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(view->detailLinkButton(), &enter);
+    }
+    EXPECT_EQ(opened.size(), 4u);
 }
 
 // The texts can be selected with the mouse and copied like any read-only field's.

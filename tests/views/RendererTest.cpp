@@ -30,7 +30,7 @@ TEST(StateViewRendererTest, DrawsEveryScreenInEveryLanguageWithNothingClipped) {
                  {"state1_StartCheck", "state2_CheckFailed", "state3_CheckUpdate",
                   "state4_CheckNoNeedUpdate", "state5_StartDownload", "state6_DownloadFailed",
                   "state7_DownloadSuccessAppRunning", "state8_DownloadSuccessAppNotRunning",
-                  "quit_sheet"}) {
+                  "state3_CheckUpdate_focused", "package_not_opened", "quit_sheet"}) {
                 expected << QStringLiteral("%1_%2.png")
                                 .arg(QLatin1String(language), QLatin1String(screen));
             }
@@ -41,6 +41,21 @@ TEST(StateViewRendererTest, DrawsEveryScreenInEveryLanguageWithNothingClipped) {
             const QImage image(dir.filePath(name));
             EXPECT_EQ(image.size(), QSize(470, 292) * scale) << qPrintable(name);
         }
+        // The focus on the default button shows: the active window's Download button differs
+        // from the inactive one's, and nothing else does.
+        const QImage inactive(dir.filePath(QStringLiteral("en_state3_CheckUpdate.png")));
+        const QImage active(dir.filePath(QStringLiteral("en_state3_CheckUpdate_focused.png")));
+        const QRect download(365, 240, 90, 42);  // around the action button
+        QRect changed;
+        for (int y = 0; y < active.height(); ++y) {
+            for (int x = 0; x < active.width(); ++x) {
+                if (active.pixel(x, y) != inactive.pixel(x, y)) {
+                    changed |= QRect(x / scale, y / scale, 1, 1);
+                }
+            }
+        }
+        EXPECT_FALSE(changed.isEmpty()) << "scale " << scale;
+        EXPECT_TRUE(download.contains(changed)) << "scale " << scale;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "updater/shell/UpdateState.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace orv {
@@ -73,13 +74,25 @@ UpdateWindow& ScreenDriver::driveTo(std::int32_t state) {
             controller.installButtonPressed();
             controller.refreshUpdate(100);
             // The download verifies the package before it reports where it is.
-            controller.finishPackage(QStringLiteral("/nonexistent/OrvBrowser-2.2.1705.120.pkg"));
+            controller.finishPackage(QString::fromLatin1(kPackagePath));
             controller.finishDownload(true);
             break;
         default:
             break;
     }
     return window;
+}
+
+UpdateWindow& ScreenDriver::openFailure() {
+    // The environment offers neither a file manager nor a default application.
+    UpdateWindow& window = driveTo(DownloadSuccessAppNotRunning);
+    window.controller().installButtonPressed();
+    return window;
+}
+
+void ScreenDriver::activate(UpdateWindow& window) {
+    window.window().activateWindow();
+    QApplication::setActiveWindow(&window.window());
 }
 
 QMessageBox* ScreenDriver::openQuitSheet() {

@@ -30,6 +30,12 @@ class ScreenDriver {
     UpdateWindow& driveTo(std::int32_t state);
     // A new window in StartDownload with the quit confirmation open over it.
     QMessageBox* openQuitSheet();
+    // A new window after Install found nothing to open the package with.
+    UpdateWindow& openFailure();
+    // Makes the window the active one, which shows where the keyboard focus is.
+    static void activate(UpdateWindow& window);
+
+    static constexpr const char* kPackagePath = "/home/user/Downloads/OrvBrowser-2.2.1705.120.pkg";
 
   private:
     UpdateWindow& freshWindow();

@@ -7,6 +7,7 @@
 #include "tools/state_view_renderer/ScreenDriver.h"
 #include "updater/shell/UpdateApplication.h"
 #include "updater/shell/UpdateState.h"
+#include "updater/shell/UpdateWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,6 +100,25 @@ int main(int argc, char* argv[]) {
                                      .arg(QLatin1String(language))
                                      .arg(state)
                                      .arg(QLatin1String(orv::updateStateName(state)));
+            problems += report(name, orv::ScreenCheck::windowProblems(window));
+            if (!save(render(window, scale), out, name)) {
+                return 1;
+            }
+        }
+        // The active window shows its keyboard focus: on the action, the default button.
+        {
+            orv::UpdateWindow& focused = driver.driveTo(orv::CheckUpdate);
+            orv::ScreenDriver::activate(focused);
+            const QString name =
+                QStringLiteral("%1_state3_CheckUpdate_focused.png").arg(QLatin1String(language));
+            if (!save(render(focused.window(), scale), out, name)) {
+                return 1;
+            }
+        }
+        {
+            QWidget& window = driver.openFailure().window();
+            const QString name =
+                QStringLiteral("%1_package_not_opened.png").arg(QLatin1String(language));
             problems += report(name, orv::ScreenCheck::windowProblems(window));
             if (!save(render(window, scale), out, name)) {
                 return 1;

@@ -13,7 +13,9 @@ QString AccessibleAlert::text(QAccessible::Text type) const {
         case QAccessible::Name:
             return alert->accessibleName().isEmpty() ? alert->text() : alert->accessibleName();
         case QAccessible::Description:
-            return alert->informativeText();
+            // The informative text is read from its own label; as the description it was
+            // spoken twice.
+            return QString();
         default:
             return QAccessibleWidget::text(type);
     }

@@ -6,8 +6,8 @@ class QMessageBox;
 
 namespace orv {
 
-// The quit confirmation as assistive technology reads it: an alert named by its message and
-// described by its informative text.
+// The quit confirmation as assistive technology reads it: an alert named by its message; its
+// informative text is read from its label, and is not also the alert's description.
 class AccessibleAlert : public QAccessibleWidget {
   public:
     explicit AccessibleAlert(QMessageBox* alert);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 namespace orv {
 
-// The update window's content view: Ctrl+W closes the window; every other key goes on as usual.
+// The update window's content view: Ctrl+W closes the window; Enter presses the focused
+// button, else the enabled default button, and Escape the escape button, as in a dialog,
+// when the focused control does not take the key itself; every other key goes on as usual.
 class CustomizedContentView : public QWidget {
     Q_OBJECT
   public:
@@ -13,8 +17,14 @@ class CustomizedContentView : public QWidget {
     // True when the key closes the window: "w" with Ctrl, without Shift (Alt does not matter).
     static bool isCloseKey(int key, Qt::KeyboardModifiers modifiers);
 
+    void setEscapeButton(QAbstractButton* button) { escapeButton_ = button; }
+
   protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    QPointer<QAbstractButton> escapeButton_;
 };
 
 }  // namespace orv

@@ -5,10 +5,13 @@
 #include "updater/shell/StatePresentation.h"
 #include "updater/shell/WindowFrame.h"
 #include "updater/shell/WindowLayout.h"
+#include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -36,7 +39,26 @@ OrvAboutWindowController::OrvAboutWindowController(QWidget* window, QPushButton*
         connect(installButton_, &QPushButton::clicked, this,
                 &OrvAboutWindowController::installButtonPressed);
     }
+    if (window_) {
+        window_->installEventFilter(this);
+    }
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->installEventFilter(this);
+    }
     readFromPipe();
+}
+
+bool OrvAboutWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        quitting_ = true;  // the application closes its windows next
+    } else if (event->type() == QEvent::Close && watched == window_ && !quitting_ &&
+               StatePresentation::of(updateState_).cancelAction ==
+                   StatePresentation::CancelAction::ConfirmQuit) {
+        event->ignore();
+        showQuitConfirmation();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 OrvAboutWindowController::~OrvAboutWindowController() {
@@ -58,6 +80,15 @@ void OrvAboutWindowController::awakeFromNib() {
     for (QPushButton* button : {cancelButton_.data(), installButton_.data()}) {
         if (button) {
             button->raise();
+        }
+    }
+    // Tab goes through the window as it reads: the link, the path, Cancel, the action.
+    QWidget* previous = stateView_->detailLinkButton();
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             stateView_->packagePath(), cancelButton_.data(), installButton_.data()}) {
+        if (next) {
+            QWidget::setTabOrder(previous, next);
+            previous = next;
         }
     }
 
@@ -231,6 +262,15 @@ void OrvAboutWindowController::freshStateView() {
         }
     }
     ResizeBtnPosition();
+    focusActionButton();
+}
+
+void OrvAboutWindowController::focusActionButton() {
+    QPushButton* target = installButton_ && installButton_->isEnabled() ? installButton_.data()
+                                                                        : cancelButton_.data();
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QString OrvAboutWindowController::stateLine(const StatePresentation& presentation) const {
@@ -281,19 +321,39 @@ void OrvAboutWindowController::installButtonPressed() {
             if (window_) {
                 window_->raise();
             }
-            if (!environment_.openWithFileManager ||
-                !environment_.openWithFileManager(destinationPackage_)) {
-                if (environment_.openWithDefaultApplication) {
-                    environment_.openWithDefaultApplication(destinationPackage_);
+            if (environment_.openWithFileManager &&
+                environment_.openWithFileManager(destinationPackage_)) {
+                finishInstall(true);
+            } else if (environment_.openWithDefaultApplication) {
+                if (installButton_) {
+                    installButton_->setEnabled(false);  // while the desktop looks for a program
                 }
-            }
-            if (environment_.terminate) {
-                environment_.terminate();
+                environment_.openWithDefaultApplication(
+                    destinationPackage_, this, [this](bool opened) { finishInstall(opened); });
+            } else {
+                finishInstall(false);
             }
             break;
         case StatePresentation::InstallAction::None:
             break;
     }
+}
+
+void OrvAboutWindowController::finishInstall(bool opened) {
+    if (opened) {
+        if (environment_.terminate) {
+            environment_.terminate();
+        }
+        return;
+    }
+    // Nothing took the package: the window stays and says where it is; Cancel ends the run.
+    if (installButton_) {
+        installButton_->setEnabled(false);
+    }
+    if (stateView_) {
+        stateView_->showOpenFailure(destinationPackage_);
+    }
+    focusActionButton();
 }
 
 void OrvAboutWindowController::cancelButtonPressed() {
@@ -334,6 +394,7 @@ void OrvAboutWindowController::showQuitConfirmation() {
 
 void OrvAboutWindowController::alertDidEnd(int returnCode) {
     if (returnCode == kQuitReturnCode && environment_.terminate) {
+        quitting_ = true;
         environment_.terminate();
     }
 }

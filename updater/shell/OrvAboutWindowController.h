@@ -38,7 +38,10 @@ class OrvAboutWindowController : public QObject {
         std::function<std::int32_t()> currentTime;
         std::function<QString()> storedVersion;
         std::function<bool(const QString& path)> openWithFileManager;
-        std::function<bool(const QString& path)> openWithDefaultApplication;
+        // Tells `done`, later, whether the default application took the package; `context` ends
+        // the attempt when it goes.
+        std::function<void(const QString& path, QObject* context, std::function<void(bool)> done)>
+            openWithDefaultApplication;
         // Cancel outside a download: ends the event loop without asking; the process then exits
         // with status 0 once the queue has stopped.
         std::function<void()> exitAtOnce;
@@ -79,6 +82,11 @@ class OrvAboutWindowController : public QObject {
     void cancelButtonPressed();
     void alertDidEnd(int returnCode);
 
+  protected:
+    // Closing the window (title bar, Ctrl+W) asks where Cancel asks, unless the application
+    // is quitting.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     static QString text(const char* key);
     // The state line of a state's entry, with the offered version where it names one.
@@ -86,6 +94,9 @@ class OrvAboutWindowController : public QObject {
     void showQuitConfirmation();
     void raiseWindow();
     void placeWindow();
+    // The enabled action button has the focus; else Cancel.
+    void focusActionButton();
+    void finishInstall(bool opened);
 
     QPointer<QWidget> window_;
     Environment environment_;
@@ -109,6 +120,7 @@ class OrvAboutWindowController : public QObject {
     QPointer<QPushButton> installButton_;
     std::int32_t updateState_ = BeforeCheck;
     bool checkRunning_ = false;
+    bool quitting_ = false;
 };
 
 }  // namespace orv

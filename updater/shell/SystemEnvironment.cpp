@@ -32,7 +32,10 @@ OrvAboutWindowController::Environment OrvAboutWindowController::Environment::sys
     environment.currentTime = [] { return static_cast<std::int32_t>(std::time(nullptr)); };
     environment.storedVersion = [] { return UpdateDefaults::storedVersion(); };
     environment.openWithFileManager = &PackageOpener::openWithFileManager;
-    environment.openWithDefaultApplication = &PackageOpener::openWithDefaultApplication;
+    environment.openWithDefaultApplication = [](const QString& path, QObject* context,
+                                                std::function<void(bool)> done) {
+        PackageOpener::openWithDefaultApplication(path, context, std::move(done));
+    };
     // Both end the event loop; main then returns 0 after the queue has stopped its operations,
     // so that no partial package is left behind.
     environment.exitAtOnce = [] { QCoreApplication::exit(0); };

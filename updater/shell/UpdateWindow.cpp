@@ -1,6 +1,7 @@
 #include "updater/shell/UpdateWindow.h"
 
 #include "updater/shell/WindowAccessibility.h"
+#include "updater/views/FocusVisibleStyle.h"
 
 #include "ui_OrvUpdaterWindow.h"
 
@@ -10,7 +11,13 @@ UpdateWindow::UpdateWindow(OrvAboutWindowController::Environment environment)
     : window_(std::make_unique<CustomizedContentView>()),
       resources_(std::make_unique<Ui::OrvUpdaterWindow>()) {
     WindowAccessibility::install();
+    FocusVisibleStyle::install();
     resources_->setupUi(window_.get());
+    window_->setEscapeButton(resources_->cancelButton_);
+    // A window of fixed size offers no maximize button.
+    window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                            Qt::WindowCloseButtonHint);
     delegate_ = std::make_unique<UpdateAppDelegate>(window_.get());
     controller_ = std::make_unique<OrvAboutWindowController>(
         window_.get(), resources_->cancelButton_, resources_->installButton_,

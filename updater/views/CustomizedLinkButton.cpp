@@ -1,6 +1,7 @@
 #include "updater/views/CustomizedLinkButton.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -14,7 +15,7 @@ namespace orv {
 CustomizedLinkButton::CustomizedLinkButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
-    // Reachable with Tab and followed with Space, like any link of the desktop.
+    // Reachable with Tab and followed with Space or Enter, like any link of the desktop.
     setFocusPolicy(Qt::TabFocus);
 }
 
@@ -64,6 +65,15 @@ QSize CustomizedLinkButton::sizeHint() const {
 
 void CustomizedLinkButton::sizeToFit() {
     resize(sizeHint());
+}
+
+void CustomizedLinkButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void CustomizedLinkButton::paintEvent(QPaintEvent*) {

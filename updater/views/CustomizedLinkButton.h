@@ -40,6 +40,8 @@ class CustomizedLinkButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Enter follows the link as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QFont titleFont() const;

@@ -37,9 +37,11 @@ void ProgressIndicator::setMaxValue(double value) {
 }
 
 void ProgressIndicator::setDoubleValue(double value) {
+    const double shown = shownValue();
     value_ = value;
     update();
-    if (QAccessible::isActive()) {
+    // Only a change of what the bar shows is announced, not every report of the download.
+    if (QAccessible::isActive() && shownValue() != shown) {
         QAccessibleValueChangeEvent event(this, shownValue());
         QAccessible::updateAccessibility(&event);
     }

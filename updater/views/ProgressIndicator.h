@@ -39,8 +39,8 @@ class ProgressIndicator : public QWidget {
     void sizeToFit();
     // Part of the bar that is filled, 0 to 1.
     double fillFraction() const;
-    // The value the bar shows: its value limited to its range. Changes of it are announced
-    // to assistive technology.
+    // The value the bar shows: its value limited to its range. Changes of it (and only they)
+    // are announced to assistive technology.
     double shownValue() const;
 
   protected:

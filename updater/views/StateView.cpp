@@ -6,12 +6,14 @@
 #include "updater/views/ImageView.h"
 #include "updater/views/NinePartImage.h"
 #include "updater/views/ProgressIndicator.h"
+#include "updater/views/StatusAnnouncer.h"
 #include "updater/views/TextField.h"
 #include "updater/views/ViewAccessibility.h"
 #include "updater/views/ViewStyle.h"
 
 #include <QDesktopServices>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QUrl>
 
 #include <array>
@@ -82,6 +84,27 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
     connect(linkButton, &QAbstractButton::clicked, this, [this] { linkButtonClicked(); });
     linkButton->raise();
 
+    statusAnnouncer_ = new StatusAnnouncer(this);
+    statusAnnouncer_->setObjectName(QStringLiteral("statusAnnouncer"));
+
+    packagePath_ = new QPlainTextEdit(this);
+    packagePath_->setObjectName(QStringLiteral("packagePath"));
+    packagePath_->setGeometry(kPackagePathFrame);
+    packagePath_->setReadOnly(true);
+    packagePath_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    packagePath_->setTabChangesFocus(true);
+    packagePath_->setFrameShape(QFrame::NoFrame);
+    packagePath_->setWordWrapMode(QTextOption::WrapAnywhere);  // a path has no spaces
+    packagePath_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    packagePath_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    packagePath_->document()->setDocumentMargin(2);
+    packagePath_->setFont(ViewStyle::userFont(12));
+    QPalette pathPalette = packagePath_->palette();
+    pathPalette.setColor(QPalette::Base, Qt::transparent);
+    pathPalette.setColor(QPalette::Text, Qt::black);
+    packagePath_->setPalette(pathPalette);
+    packagePath_->hide();
+
     versionInfolink_.clear();
     warnningColor_ = false;
 }
@@ -130,6 +153,10 @@ void StateView::changeStateView(int state) {
     const StatePresentation& presentation = StatePresentation::of(state);
     warnningColor_ = presentation.warningFlag;
     present(presentation);
+    if (presentation.parts[StatePresentation::DownloadingText] ==
+        StatePresentation::Visibility::Show) {
+        statusAnnouncer_->announce(downloadDescription_->stringValue());
+    }
 }
 
 void StateView::present(const StatePresentation& presentation) {
@@ -219,10 +246,27 @@ void StateView::changeStateDescription(const QString& description) {
     updateDescription_->sizeToFit();
     const QRect line = updateDescription_->geometry();
     linkButton->move(line.x() + line.width() + kLinkGap, linkButton->y());
+    statusAnnouncer_->announce(description);
 }
 
 void StateView::changeProgressDescription(const QString& description) {
     caculateAttributedString(description, DownloadProgressStyle);
+}
+
+void StateView::showOpenFailure(const QString& path) {
+    for (QWidget* part : std::initializer_list<QWidget*>{progressIndicator_, downloadDescription_,
+                                                         downloadProgress_, linkButton}) {
+        part->hide();
+    }
+    const QString message =
+        currentLanguageDescription(QStringLiteral("IDS_PACKAGE_OPEN_FAILED"), {});
+    setWarnningColor(true);
+    updateDescription_->show();
+    changeStateDescription(message);
+    packagePath_->setPlainText(path);
+    packagePath_->setAccessibleName(message);
+    packagePath_->show();
+    statusAnnouncer_->announce(message + QLatin1Char(' ') + path);
 }
 
 void StateView::linkButtonClicked() {

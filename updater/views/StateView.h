@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QPlainTextEdit;
 class QUrl;
 
 namespace orv {
@@ -16,6 +17,7 @@ namespace orv {
 class CustomizedLinkButton;
 class ImageView;
 class ProgressIndicator;
+class StatusAnnouncer;
 class TextField;
 
 // The update window's main view (470 x 292, origin top left). It shows the logo, the product
@@ -41,12 +43,16 @@ class StateView : public QWidget {
     static constexpr int kStateLineX = 125;
     static constexpr int kWarnedStateLineX = 149;
     static constexpr int kLinkGap = 5;
+    // Where the path of a package that could not be opened is shown, wrapped anywhere: from
+    // the bar's row down over the progress text's.
+    static constexpr QRect kPackagePathFrame{147, 132, 290, 44};
 
     // The version is not shown here; changeLocalVersion() fills the version line.
     StateView(const QRect& frame, const QString& localVersion, QWidget* parent = nullptr);
     ~StateView() override;
 
-    // Presentation of an update state 0 to 8; other values only clear the warning flag.
+    // Presentation of an update state 0 to 8; other values only clear the warning flag. A state
+    // that shows the downloading text announces it to assistive technology.
     void changeStateView(int state);
     // Stores the warning flag, shows or hides the warning icon and moves the state line.
     void setWarnningColor(bool warning);
@@ -57,9 +63,14 @@ class StateView : public QWidget {
     // Version line: prefix, version and suffix run together. A null string changes nothing.
     void changeLocalVersion(const QString& version);
     // State line in its own look (grey, or red with the warning flag); sized to fit, and the
-    // link moved to 5 after its end.
+    // link moved to 5 after its end. The text is announced to assistive technology.
     void changeStateDescription(const QString& description);
     void changeProgressDescription(const QString& description);
+    // Says that the package could not be opened and where it lies: the warning look, the
+    // message in the state line and the full path below it, selectable with mouse and
+    // keyboard, in place of the progress bar; the download texts and the link go. Both are
+    // announced.
+    void showOpenFailure(const QString& path);
     void setVersionInfolink(const QString& link) { versionInfolink_ = link; }
     const QString& versionInfolink() const { return versionInfolink_; }
     // Opens the link address when it is an http or https address; ignores anything else.
@@ -86,6 +97,8 @@ class StateView : public QWidget {
     TextField* downloadDescription() const { return downloadDescription_; }
     TextField* downloadProgress() const { return downloadProgress_; }
     CustomizedLinkButton* detailLinkButton() const { return linkButton; }
+    StatusAnnouncer* statusAnnouncer() const { return statusAnnouncer_; }
+    QPlainTextEdit* packagePath() const { return packagePath_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -111,6 +124,8 @@ class StateView : public QWidget {
     bool warnningColor_ = false;
     QString versionInfolink_;
 
+    StatusAnnouncer* statusAnnouncer_ = nullptr;
+    QPlainTextEdit* packagePath_ = nullptr;
     UrlOpener urlOpener_;
 };
 

@@ -55,6 +55,10 @@
         <source>Downloaded and ready to install.</source>
         <translation>Bereit zur Installation.</translation>
     </message>
+    <message id="IDS_PACKAGE_OPEN_FAILED">
+        <source>Could not open the package. It is here:</source>
+        <translation>Paket ließ sich nicht öffnen. Es liegt hier:</translation>
+    </message>
     <message id="IDS_DOWNLOAD_SIZE_UNKNOWN">
         <source>Size unknown, downloading…</source>
         <translation>Größe unbekannt, wird heruntergeladen…</translation>

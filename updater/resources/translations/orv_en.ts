@@ -55,6 +55,10 @@
         <source>Downloaded and ready to install.</source>
         <translation>Downloaded and ready to install.</translation>
     </message>
+    <message id="IDS_PACKAGE_OPEN_FAILED">
+        <source>Could not open the package. It is here:</source>
+        <translation>Could not open the package. It is here:</translation>
+    </message>
     <message id="IDS_DOWNLOAD_SIZE_UNKNOWN">
         <source>Size unknown, downloading…</source>
         <translation>Size unknown, downloading…</translation>

@@ -55,6 +55,10 @@
         <source>Downloaded and ready to install.</source>
         <translation>Descargada y lista para instalar.</translation>
     </message>
+    <message id="IDS_PACKAGE_OPEN_FAILED">
+        <source>Could not open the package. It is here:</source>
+        <translation>No se pudo abrir el paquete. Está aquí:</translation>
+    </message>
     <message id="IDS_DOWNLOAD_SIZE_UNKNOWN">
         <source>Size unknown, downloading…</source>
         <translation>Tamaño desconocido, descargando…</translation>

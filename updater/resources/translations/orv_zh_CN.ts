@@ -55,6 +55,10 @@
         <source>Downloaded and ready to install.</source>
         <translation>更新已下载，可立即安装。</translation>
     </message>
+    <message id="IDS_PACKAGE_OPEN_FAILED">
+        <source>Could not open the package. It is here:</source>
+        <translation>无法打开安装包，它位于：</translation>
+    </message>
     <message id="IDS_DOWNLOAD_SIZE_UNKNOWN">
         <source>Size unknown, downloading…</source>
         <translation>大小未知，正在下载……</translation>

@@ -55,6 +55,10 @@
         <source>Downloaded and ready to install.</source>
         <translation>更新已下載，可立即安裝。</translation>
     </message>
+    <message id="IDS_PACKAGE_OPEN_FAILED">
+        <source>Could not open the package. It is here:</source>
+        <translation>無法開啟安裝檔，它位於：</translation>
+    </message>
     <message id="IDS_DOWNLOAD_SIZE_UNKNOWN">
         <source>Size unknown, downloading…</source>
         <translation>大小未知，正在下載……</translation>
