@@ -38,8 +38,7 @@ class SelfSignedCertificate {
         X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
         for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
                                          std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-            if (X509_EXTENSION* extension =
-                    X509V3_EXT_conf_nid(nullptr, &context, nid, value)) {
+            if (X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value)) {
                 X509_add_ext(cert, extension, -1);
                 X509_EXTENSION_free(extension);
             }

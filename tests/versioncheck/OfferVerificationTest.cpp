@@ -73,11 +73,23 @@ TEST_F(OfferVerificationTest, AnOfferMustBeSignedByOneOfTheKeysAndBeNewer) {
     };
     const Case cases[] = {
         {"signed", &current, {}, shipped, Verdict::Verified, FailureReason::None},
-        {"the next key, shipped beside the current one", &next, {}, rotated, Verdict::Verified,
+        {"the next key, shipped beside the current one",
+         &next,
+         {},
+         rotated,
+         Verdict::Verified,
          FailureReason::None},
-        {"the next key before it is shipped", &next, {}, shipped, Verdict::Rejected,
+        {"the next key before it is shipped",
+         &next,
+         {},
+         shipped,
+         Verdict::Rejected,
          FailureReason::BadSignature},
-        {"a stranger's key", &stranger, {}, rotated, Verdict::Rejected,
+        {"a stranger's key",
+         &stranger,
+         {},
+         rotated,
+         Verdict::Rejected,
          FailureReason::BadSignature},
         {"not signed", nullptr, {}, shipped, Verdict::Rejected, FailureReason::UnsignedOffer},
         {"signature altered", &current,
@@ -90,8 +102,8 @@ TEST_F(OfferVerificationTest, AnOfferMustBeSignedByOneOfTheKeysAndBeNewer) {
         {"signature not base64", &current, [](VersionInfo& r) { r.setSign("!" + r.sign()); },
          shipped, Verdict::Rejected, FailureReason::BadSignature},
         // Mix-and-match: a valid signature of another offer.
-        {"another version", &current, [](VersionInfo& r) { r.setVersion("2.2.1705.120"); },
-         shipped, Verdict::Rejected, FailureReason::BadSignature},
+        {"another version", &current, [](VersionInfo& r) { r.setVersion("2.2.1705.120"); }, shipped,
+         Verdict::Rejected, FailureReason::BadSignature},
         {"another size", &current, [](VersionInfo& r) { r.setSize(31457281); }, shipped,
          Verdict::Rejected, FailureReason::BadSignature},
         {"another digest", &current, [](VersionInfo& r) { r.setHash(std::string(64, 'e')); },
@@ -119,8 +131,12 @@ TEST_F(OfferVerificationTest, AnOfferMustBeSignedByOneOfTheKeysAndBeNewer) {
          Verdict::Verified, FailureReason::None},
         // Without keys the service is trusted.
         {"no keys, not signed", nullptr, {}, {}, Verdict::Trusted, FailureReason::None},
-        {"no keys, another version", &current,
-         [](VersionInfo& r) { r.setVersion("1.0"); }, {}, Verdict::Trusted, FailureReason::None},
+        {"no keys, another version",
+         &current,
+         [](VersionInfo& r) { r.setVersion("1.0"); },
+         {},
+         Verdict::Trusted,
+         FailureReason::None},
         {"no offer to verify", nullptr,
          [](VersionInfo& r) {
              r.setFlag(0);
@@ -162,8 +178,8 @@ TEST_F(OfferVerificationTest, ASignatureOverAForgedLineDoesNotVerify) {
 // nothing; neither does one whose version cannot be compared.
 TEST_F(OfferVerificationTest, ASignedOfferThatIsNotNewerIsNoOffer) {
     const PackageSigner signer = newSigner(folder_, "key.pem");
-    for (const char* version : {"2.1.1620.400", "2.1.1600.400", "1.0", "2.1.1620.400.0",
-                                "2.2-beta", ""}) {
+    for (const char* version :
+         {"2.1.1620.400", "2.1.1600.400", "1.0", "2.1.1620.400.0", "2.2-beta", ""}) {
         VersionInfo record = offer();
         record.setVersion(version);
         record = signedBy(signer, record);

@@ -1,5 +1,4 @@
 // Runs the update-service simulator binary and checks the client against it.
-#include "updater/services/PackageSignature.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
 
@@ -294,8 +293,7 @@ TEST_F(UpdateServiceSimulatorTest, TheSignedChannelAgainstAHostileService) {
         std::vector<std::string> keys;
         Outcome outcome;
     };
-    const std::vector<std::string> offer = {"--package", package, "--new-version",
-                                            "2.2.1700.400"};
+    const std::vector<std::string> offer = {"--package", package, "--new-version", "2.2.1700.400"};
     auto with = [&](std::vector<std::string> extra) {
         extra.insert(extra.begin(), offer.begin(), offer.end());
         return extra;
@@ -311,9 +309,10 @@ TEST_F(UpdateServiceSimulatorTest, TheSignedChannelAgainstAHostileService) {
          with({"--signing-key", current, "--signed-version", "2.1.1600.400"}), shipped, Failed},
         {"signed for another file", with({"--signing-key", current, "--signed-file", "old.pkg"}),
          shipped, Failed},
-        {"older offer, signed", {"--package", package, "--new-version", "2.1.1600.400",
-                                 "--signing-key", current},
-         shipped, NoOffer},
+        {"older offer, signed",
+         {"--package", package, "--new-version", "2.1.1600.400", "--signing-key", current},
+         shipped,
+         NoOffer},
         {"older offer replayed", {"--reply-file", oldReply}, shipped, NoOffer},
         {"no keys: the service is trusted", offer, {}, Offer},
     };

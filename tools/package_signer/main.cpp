@@ -36,8 +36,9 @@ bool toSize(const std::string& text, std::uint64_t& size) {
 
 int printSign(const std::string& sign) {
     if (sign.empty()) {
-        return fail("no offer: a value holds a control character or the digest is not 64 "
-                    "hexadecimal digits");
+        return fail(
+            "no offer: a value holds a control character or the digest is not 64 "
+            "hexadecimal digits");
     }
     std::printf("%s\n", sign.c_str());
     return 0;

@@ -46,9 +46,9 @@ CheckReplyBuilder& CheckReplyBuilder::sign(const std::string& value) {
 
 std::optional<std::string> CheckReplyBuilder::offerText(
     const std::optional<std::string>& version, const std::optional<std::string>& file) const {
-    return OfferText::build(version.value_or(newVersion_.value_or("")), std::uint64_t(size_.value_or(0)),
-                            hash_.value_or(""), file.value_or(file_.value_or("")),
-                            desp_.value_or(""));
+    return OfferText::build(version.value_or(newVersion_.value_or("")),
+                            std::uint64_t(size_.value_or(0)), hash_.value_or(""),
+                            file.value_or(file_.value_or("")), desp_.value_or(""));
 }
 
 std::string CheckReplyBuilder::text() const {

@@ -191,7 +191,8 @@ void servePackage(const std::string& packageDir, const httplib::Request& request
         std::size_t chunk = std::size_t(std::min<std::uint64_t>(kChunk, limit - offset));
         if (rate > 0) {
             // A tenth of a second's worth every tenth of a second (at least a byte).
-            chunk = std::size_t(std::min<std::uint64_t>(chunk, std::max<std::uint64_t>(1, rate / 10)));
+            chunk =
+                std::size_t(std::min<std::uint64_t>(chunk, std::max<std::uint64_t>(1, rate / 10)));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         std::vector<char> buffer(chunk, '\0');  // past the file's end: zeros

@@ -38,15 +38,14 @@ int main(int argc, char* argv[]) {
     // own categories (off unless QT_LOGGING_RULES turns them on, except the check's) get through.
     QLoggingCategory::setFilterRules(QStringLiteral("orv.check.info=true"));
     static QtMessageHandler standardHandler = nullptr;
-    standardHandler = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (context.category != nullptr && std::strcmp(context.category, "orv.check") == 0) {
-                std::printf("check: %s\n", qPrintable(message));
-            } else if (context.category != nullptr &&
-                       std::strncmp(context.category, "orv.", 4) == 0) {
-                standardHandler(type, context, message);
-            }
-        });
+    standardHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                                const QString& message) {
+        if (context.category != nullptr && std::strcmp(context.category, "orv.check") == 0) {
+            std::printf("check: %s\n", qPrintable(message));
+        } else if (context.category != nullptr && std::strncmp(context.category, "orv.", 4) == 0) {
+            standardHandler(type, context, message);
+        }
+    });
     orv::UpdateApplication::prepare(QLocale());
 
     int status = 1;

@@ -16,8 +16,9 @@ namespace orv {
 
 // One HTTP transfer at a time over libcurl: http and https only (redirects included, up to a
 // limit, never from https to http), certificates verified, an idle time-out, an optional overall
-// deadline, lowest speed and cap on the body, and cancellation from any thread. The final response (neither an interim one nor a followed redirect) goes to a
-// Receiver, or, without one, into the result.
+// deadline, lowest speed and cap on the body, and cancellation from any thread. The final response
+// (neither an interim one nor a followed redirect) goes to a Receiver, or, without one, into the
+// result.
 class HttpTransfer {
   public:
     struct Options {
