@@ -99,11 +99,13 @@ class UpdateServiceSimulatorTest : public testing::Test {
         return path.string();
     }
     static VersionInfo check(const std::string& url, std::chrono::milliseconds idle = 5000ms,
-                             std::vector<std::string> signingKeys = {}) {
+                             std::vector<std::string> signingKeys = {},
+                             std::chrono::milliseconds deadline = 30000ms) {
         VersionCheckClient::Settings settings;
         settings.serviceUrl = url;
         settings.uin = "20480512";
         settings.transport.idleTimeout = idle;
+        settings.transport.deadline = deadline;
         settings.signingKeys = std::move(signingKeys);
         return VersionCheckClient(settings).checkVersion("2.1.1620.400", 100608);
     }
@@ -191,6 +193,20 @@ TEST_F(UpdateServiceSimulatorTest, MisbehavingChecksFail) {
         EXPECT_TRUE(check(sim.url(), 500ms).isConnectionError()) << c.name;
         EXPECT_EQ(sim.stop(), 0) << c.name;  // a stalled reply does not keep it alive
     }
+}
+
+// A dripping reply is never idle for long: the check's deadline ends it (0.5 s here); given time,
+// the same reply is read whole.
+TEST_F(UpdateServiceSimulatorTest, ADrippingReplyFailsByTheDeadline) {
+    Simulator sim({"--flags", "1", "--new-version", "3.0", "--check-drip", "40"});
+    ASSERT_GT(sim.port(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(check(sim.url(), 5000ms, {}, 500ms).isConnectionError());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    const VersionInfo r = check(sim.url(), 5000ms, {}, 10000ms);
+    EXPECT_FALSE(r.isConnectionError());
+    EXPECT_EQ(r.version(), "3.0");
+    EXPECT_EQ(sim.stop(), 0) << "a dripping reply does not keep it alive";
 }
 
 TEST_F(UpdateServiceSimulatorTest, ServesThePackageItAnnounces) {
