@@ -1,4 +1,5 @@
-// The update service's reply body: UTF-8 check, JSON parsing and the outcome of the check.
+// The update service's reply body: UTF-8 check, JSON parsing, the outcome of the check and the
+// verification of its offer.
 
 #include <json-c/json.h>
 
@@ -8,8 +9,13 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/ReferenceUtf8.h"
 #include "updater/text/Utf8Validator.h"
+#include "updater/versioncheck/OfferText.h"
+#include "updater/versioncheck/OfferVerification.h"
 #include "updater/versioncheck/VersionCheckOutcome.h"
+#include "updater/versioncheck/VersionComparison.h"
 #include "updater/versioncheck/VersionReplyParser.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -65,5 +71,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Each field comes from its own member: the record printed back parses to itself.
     ORV_FUZZ_CHECK(orv::VersionReplyParser::parseStringValue(replyOf(*parsed)) == parsed);
+
+    // No reply can forge a signature: with a key, an offer is a failed check; anything else stays.
+    using orv::OfferVerification;
+    const auto verified = OfferVerification::check(
+        outcome, {"oXMEtxBUcRm1bmresOKth/gdiGQV0aaFUGjy/65lZN0="}, "2.1.1620.400");
+    if (outcome.hasNewVersion()) {
+        ORV_FUZZ_CHECK(verified.verdict == OfferVerification::Verdict::Rejected);
+        ORV_FUZZ_CHECK(verified.record == orv::VersionCheckOutcome::failure());
+    } else {
+        ORV_FUZZ_CHECK(verified.verdict == OfferVerification::Verdict::Trusted);
+        ORV_FUZZ_CHECK(verified.record == outcome);
+    }
+    // The offer text has its six lines whatever the values hold.
+    if (const auto text = orv::OfferText::of(outcome)) {
+        ORV_FUZZ_CHECK(std::count(text->begin(), text->end(), '\n') == 6);
+    }
+    // Versions are ordered both ways alike.
+    const auto order = orv::VersionComparison::compare(outcome.version(), outcome.fileName());
+    const auto reverse = orv::VersionComparison::compare(outcome.fileName(), outcome.version());
+    ORV_FUZZ_CHECK(order.has_value() == reverse.has_value() && (!order || *order == -*reverse));
     return 0;
 }

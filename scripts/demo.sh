@@ -10,9 +10,23 @@ bash scripts/install-deps.sh
 
 port=${ORV_DEMO_PORT:-47810}
 build=build-demo
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORV_UPDATE_SERVICE_URL="http://127.0.0.1:$port" -DORV_UPDATE_REQUEST_UIN=12345678 \
-    -DORV_ALLOWED_ORIGINS="https://orvbrowser.example" >/dev/null
+# The demo walks the signed path: the signer makes a key pair for the demo (kept in the build
+# folder, so later runs rebuild nothing for it), the updater is built with its public key and the
+# update-service stand-in signs its offers with the private key.
+key_file=$build/demo-signing.pem
+signer=$build/tools/package_signer/orv_package_signer
+configure() {
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORV_UPDATE_SERVICE_URL="http://127.0.0.1:$port" -DORV_UPDATE_REQUEST_UIN=12345678 \
+        -DORV_ALLOWED_ORIGINS="https://orvbrowser.example" "$@" >/dev/null
+}
+if [[ ! -f $key_file ]]; then
+    [[ -x $signer ]] || configure -DORV_UPDATE_SIGNING_KEY= -DORV_ALLOW_UNSIGNED_UPDATES=ON
+    cmake --build "$build" -j"$(nproc)" --target orv_package_signer
+    "$signer" generate-key "$key_file"
+fi
+configure -DORV_UPDATE_SIGNING_KEY="$("$signer" public-key "$key_file")" \
+    -DORV_ALLOW_UNSIGNED_UPDATES=OFF
 cmake --build "$build" -j"$(nproc)" --target OrvUpdater orv_updater_demo \
     orv_update_service_simulator OrvBrowser OrvLoginCheckPlugin orv_messaging_client_simulator \
     orv_npapi_test_host
@@ -38,11 +52,12 @@ head -c $((24 * 1024 * 1024)) /dev/urandom >"$package"
 "$build/tools/update_service_simulator/orv_update_service_simulator" --port "$port" \
     --package "$package" --new-version 2.2.1700.400 \
     --download-url "http://127.0.0.1:$port/packages/$(basename "$package")?stall=$((12 * 1024 * 1024))&stallms=1500" \
-    --desp "http://127.0.0.1:$port/packages/notes.html" \
+    --desp "http://127.0.0.1:$port/packages/notes.html" --signing-key "$key_file" \
     --record "$work/requests.jsonl" >"$work/simulator.out" &
 pids+=($!)
 for _ in $(seq 50); do grep -q '^port' "$work/simulator.out" 2>/dev/null && break; sleep 0.1; done
-echo "update-service stand-in on http://127.0.0.1:$port, offering 2.2.1700.400 (24 MiB)"
+echo "update-service stand-in on http://127.0.0.1:$port, offering 2.2.1700.400 (24 MiB),"
+echo "its offer signed with the demo key; the updater is built with its public key"
 
 # The browser stand-in runs under the process name the updater looks for.
 "$build/tools/browser_standin/OrvBrowser" --stay &

@@ -6,6 +6,12 @@
 # Build settings come from the environment, each only when it is set: ORV_UPDATE_SERVICE_URL,
 # ORV_UPDATE_REQUEST_UIN, ORV_ALLOWED_ORIGINS, ORV_UPDATE_SIGNING_KEY. The package build builds
 # and runs the tests unless DEB_BUILD_OPTIONS contains nocheck.
+#
+# A release package verifies the update offers it is given: the build stops unless either
+#   ORV_UPDATE_SIGNING_KEY=<base64 public key>[,<next key>...]   (tools/package_signer makes them)
+# or, to build an updater that trusts the update service with everything, on purpose,
+#   ORV_ALLOW_UNSIGNED_UPDATES=1
+# is set, e.g. ORV_UPDATE_SIGNING_KEY=$(orv_package_signer public-key vendor.pem) bash scripts/package.sh
 set -euo pipefail
 dist=$(realpath -m "${1:-dist}")
 cd "$(dirname "$0")/.."

@@ -105,7 +105,7 @@ Timed timed(const std::string& command) {
 orv::OrvVersionUpdateOperation::Settings settingsFor(const orv::VersionInfo& record,
                                                      const fs::path& work) {
     orv::OrvVersionUpdateOperation::Settings settings;
-    settings.verdict = orv::PackageVerdict(record.size(), record.hash(), record.sign(), "");
+    settings.verdict = orv::PackageVerdict(record.size(), record.hash());
     settings.downloadFolder = (work / "Downloads").string();
     settings.cacheFolder = (work / "cache").string();
     return settings;

@@ -152,7 +152,7 @@ Run ourDownload(const std::string& url, const fs::path& package, const fs::path&
     orv::OrvVersionUpdateOperation::Settings settings;
     const auto digest = orv::sim::FileDigest::sha256(package.string());
     if (digest) {
-        settings.verdict = orv::PackageVerdict(digest->size, digest->sha256, "", "");
+        settings.verdict = orv::PackageVerdict(digest->size, digest->sha256);
     }
     settings.downloadFolder = folder.string();
     settings.cacheFolder = (folder / "cache").string();

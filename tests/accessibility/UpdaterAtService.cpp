@@ -20,6 +20,8 @@ int main(int argc, char* argv[]) {
     orv::UpdateDefaults::storeVersion(QString::fromLocal8Bit(argv[2]));
     orv::VersionCheckClient::Settings settings = orv::VersionCheckClient::defaultSettings();
     settings.serviceUrl = argv[1];
+    settings.signingKeys
+        .clear();  // the stand-in's offers are not signed, whatever the build's keys
 
     QApplication application(argc, argv);
     orv::UpdateApplication::prepare(QLocale());

@@ -32,6 +32,31 @@ for key in AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA== AAAAAAAAAAAAAAAAAAAAAAAA
     " AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=" AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB=; do
     check ORV_UPDATE_SIGNING_KEY "-DORV_UPDATE_SIGNING_KEY=$key"
 done
+# A list of keys: each entry must be a key, none may be empty.
+good_key=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=
+for keys in "$good_key,AAAA" "$good_key," ",$good_key" "$good_key,,$good_key" "$good_key, $good_key"; do
+    check ORV_UPDATE_SIGNING_KEY "-DORV_UPDATE_SIGNING_KEY=$keys"
+done
+# Two keys configure; without any key configuring warns, unless unsigned updates are asked for.
+keys_dir=$scratch/keys
+warned() { grep -q "ORV_UPDATE_SIGNING_KEY is empty" <<<"$1"; }
+if ! output=$(cmake -S "$source_dir" -B "$keys_dir" -DORV_BUILD_TESTS=OFF \
+    "-DORV_UPDATE_SIGNING_KEY=$good_key,8J+Yg8OkYWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXo=" 2>&1) ||
+    warned "$output"; then
+    echo "FAIL: configuring with two keys failed or warned:"
+    echo "$output"
+    failures=$((failures + 1))
+fi
+if ! output=$(cmake -S "$source_dir" -B "$keys_dir" -DORV_UPDATE_SIGNING_KEY= 2>&1) ||
+    ! warned "$output"; then
+    echo "FAIL: configuring without a key did not warn"
+    failures=$((failures + 1))
+fi
+if ! output=$(cmake -S "$source_dir" -B "$keys_dir" -DORV_ALLOW_UNSIGNED_UPDATES=ON 2>&1) ||
+    warned "$output"; then
+    echo "FAIL: configuring with ORV_ALLOW_UNSIGNED_UPDATES=ON warned or failed"
+    failures=$((failures + 1))
+fi
 # Origins written as pages have them configure; the same build folder then takes a bad list.
 origins_dir=$scratch/origins
 if ! output=$(cmake -S "$source_dir" -B "$origins_dir" -DORV_BUILD_TESTS=OFF \

@@ -3,7 +3,7 @@
 # was installed and removes the packages again.
 #   tests/package/install_test.sh BUILD_DIR
 # BUILD_DIR is a build of this tree with its tools (the update-service and messaging-client
-# stand-ins). Needs root or sudo.
+# stand-ins, the package signer). Needs root or sudo.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -75,8 +75,24 @@ malformed_key_stops_build() {
 }
 check "a malformed signing key stops the package build" malformed_key_stops_build
 
+# Without a key the package build stops, unless unsigned updates are asked for explicitly.
+missing_key_stops_build() {
+    ! env -u ORV_UPDATE_SIGNING_KEY -u ORV_ALLOW_UNSIGNED_UPDATES \
+        DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
+        bash "$root/scripts/package.sh" "$work/unsigned-dist" >"$work/unsigned.log" 2>&1 &&
+        grep -q 'ORV_UPDATE_SIGNING_KEY is not set' "$work/unsigned.log" &&
+        ! compgen -G "$work/unsigned-dist/*.deb" >/dev/null
+}
+check "a package build without a signing key stops" missing_key_stops_build
+
+# The packages are built as a release is: with a signing key (made for the test).
+"$build/tools/package_signer/orv_package_signer" generate-key "$work/signing.pem" ||
+    fatal "orv_package_signer generate-key"
+signing_key=$("$build/tools/package_signer/orv_package_signer" public-key "$work/signing.pem") ||
+    fatal "orv_package_signer public-key"
+
 ORV_UPDATE_SERVICE_URL="http://127.0.0.1:$port" ORV_UPDATE_REQUEST_UIN=$uin \
-    ORV_ALLOWED_ORIGINS=$origins DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
+    ORV_ALLOWED_ORIGINS=$origins ORV_UPDATE_SIGNING_KEY=$signing_key DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
     bash "$root/scripts/package.sh" "$work/dist" >"$work/package.log" 2>&1 ||
     { tail -n 40 "$work/package.log"; fatal "scripts/package.sh"; }
 "${apt_get[@]}" install "$work"/dist/*.deb >"$work/apt.log" 2>&1 ||

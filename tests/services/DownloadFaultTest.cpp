@@ -98,7 +98,7 @@ class DownloadFaultTest : public ::testing::Test {
 
     OrvVersionUpdateOperation::Settings settings(const fs::path& folder, const fs::path& cache) {
         OrvVersionUpdateOperation::Settings settings;
-        settings.verdict = PackageVerdict(package_.size(), sha256Hex(package_), "", "");
+        settings.verdict = PackageVerdict(package_.size(), sha256Hex(package_));
         settings.downloadFolder = folder.string();
         settings.cacheFolder =
             (cache.empty() ? temp_.path() / "cache" / std::to_string(++downloads_) : cache)

@@ -1,5 +1,7 @@
 #include "updater/services/HttpTransfer.h"
 
+#include "tests/support/SelfSignedCertificate.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -109,6 +111,61 @@ TEST_F(HttpTransferTest, WithoutAReceiverTheFinalBodyIsTheResult) {
     const auto result = transfer.perform({url("/moved"), {}, std::nullopt});
     EXPECT_FALSE(result.failure);
     EXPECT_EQ(result.body, "package");
+}
+
+TEST(HttpTransferRedirects, FromHttpsOnlyToHttps) {
+    struct Case {
+        const char* url;
+        const char* protocols;
+    };
+    const Case cases[] = {
+        {"https://update.orvbrowser.example", "https"},
+        {"HTTPS://dl.orvbrowser.example/p.pkg", "https"},
+        {"http://127.0.0.1:8080/", "http,https"},
+        {"", "http,https"},  // fails at the start anyway
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(HttpTransfer::redirectProtocols(c.url), c.protocols) << c.url;
+    }
+}
+
+// A package at an https address never comes from plain http: the redirect there is refused and
+// the receiver hears nothing; a redirect to https is followed.
+TEST_F(HttpTransferTest, AnHttpsDownloadIsNeverRedirectedToHttp) {
+    test::SelfSignedCertificate certificate;
+    httplib::SSLServer tls(certificate.certificatePath().c_str(), certificate.keyPath().c_str());
+    ASSERT_TRUE(tls.is_valid());
+    int tlsPort = 0;
+    tls.Get("/to-http", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(url("/final"), 302);
+    });
+    tls.Get("/to-https", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("https://127.0.0.1:" + std::to_string(tlsPort) + "/package", 302);
+    });
+    tls.Get("/package", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("signed bytes", "application/octet-stream");
+    });
+    tlsPort = tls.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { tls.listen_after_bind(); });
+    while (!tls.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    HttpTransfer::Options options;
+    options.caFile = certificate.certificatePath();
+    HttpTransfer transfer(options);
+    const std::string base = "https://127.0.0.1:" + std::to_string(tlsPort);
+
+    RecordingReceiver followed;
+    EXPECT_FALSE(transfer.perform({base + "/to-https", {}, std::nullopt}, &followed).failure);
+    EXPECT_EQ(followed.body, "signed bytes");
+
+    RecordingReceiver refused;
+    const auto result = transfer.perform({base + "/to-http", {}, std::nullopt}, &refused);
+    EXPECT_EQ(result.failure, FailureReason(FailureReason::RedirectRefused));
+    EXPECT_TRUE(refused.responses.empty());
+    EXPECT_TRUE(refused.body.empty());
+    tls.stop();
+    thread.join();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "tests/services/TestSupport.h"
 #include "tests/support/LogCapture.h"
-#include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
 
@@ -165,7 +164,7 @@ class DownloadTest : public ::testing::Test {
     // A download into downloads_ that expects `content`.
     OrvVersionUpdateOperation::Settings expecting(const std::string& content) const {
         OrvVersionUpdateOperation::Settings settings;
-        settings.verdict = PackageVerdict(content.size(), sha256Hex(content), "", "");
+        settings.verdict = PackageVerdict(content.size(), sha256Hex(content));
         settings.downloadFolder = downloads_.string();
         settings.cacheFolder = cache_.string();
         settings.idleTimeout = 10.0;
@@ -252,7 +251,7 @@ TEST_F(DownloadTest, UnknownLengthReportsProgressAgainstTheRecordedSize) {
 TEST_F(DownloadTest, NeitherLengthNorRecordedSizeReportsUnknownProgress) {
     DownloadRecorder recorder;
     auto settings = expectingPackage();
-    settings.verdict = PackageVerdict(0, sha256Hex(package_), "", "");
+    settings.verdict = PackageVerdict(0, sha256Hex(package_));
     download(&recorder, url("/packages/pkg.bin?nolength=1"), settings);
 
     ASSERT_FALSE(recorder.percentages.empty());
@@ -441,29 +440,21 @@ TEST_F(DownloadTest, QuittingMidTransferLeavesNoPartialFileAndReportsNothingMore
 // A package that fails its verdict is never moved into the download folder: a file of that name
 // stays as it was, nothing else appears there, and the partial data is dropped.
 TEST_F(DownloadTest, RejectedPackageLeavesDownloadFolderUntouched) {
-    const fs::path keyFile = temp_.path() / "signing.pem";
-    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
-    const auto signer = sim::PackageSigner::load(keyFile.string());
-    ASSERT_TRUE(signer);
     const std::string half = std::to_string(kPackageSize / 2);
     struct Case {
         const char* label;
         std::string query;
         std::uint64_t size;
         std::string hash;
-        std::string sign;
-        std::string key;
         const char* reason;
     };
     const std::string hash = sha256Hex(package_);
     const Case cases[] = {
-        {"short body", "?nolength=close&drop=" + half, kPackageSize, hash, "", "", "wrong size"},
-        {"wrong digest", "", kPackageSize, sha256Hex(package_ + "x"), "", "", "digest mismatch"},
-        {"wrong size", "", kPackageSize + 1, hash, "", "", "wrong size"},
-        {"no hash", "", kPackageSize, "", "", "", "digest mismatch"},
-        {"204", "?status=204", kPackageSize, hash, "", "", "wrong size"},
-        {"bad signature", "", kPackageSize, hash, signer->signDigestHex(sha256Hex("other")),
-         signer->publicKeyBase64(), "bad signature"},
+        {"short body", "?nolength=close&drop=" + half, kPackageSize, hash, "wrong size"},
+        {"wrong digest", "", kPackageSize, sha256Hex(package_ + "x"), "digest mismatch"},
+        {"wrong size", "", kPackageSize + 1, hash, "wrong size"},
+        {"no hash", "", kPackageSize, "", "digest mismatch"},
+        {"204", "?status=204", kPackageSize, hash, "wrong size"},
     };
     for (const auto& c : cases) {
         for (const bool existing : {false, true}) {
@@ -474,7 +465,7 @@ TEST_F(DownloadTest, RejectedPackageLeavesDownloadFolderUntouched) {
                 writeFile(downloads_ / "pkg.bin", "old package");
             }
             auto settings = expectingPackage();
-            settings.verdict = PackageVerdict(c.size, c.hash, c.sign, c.key);
+            settings.verdict = PackageVerdict(c.size, c.hash);
             DownloadRecorder recorder;
             download(&recorder, url("/packages/pkg.bin" + c.query), settings);
 
@@ -494,73 +485,6 @@ TEST_F(DownloadTest, RejectedPackageLeavesDownloadFolderUntouched) {
             EXPECT_TRUE(listDir(cache_).empty()) << c.label;
             log.expectReason(!existing, std::string("download failed: ") + c.reason, c.label);
         }
-    }
-}
-
-TEST_F(DownloadTest, SignatureIsCheckedOnlyWithASigningKey) {
-    const fs::path keyFile = temp_.path() / "signing.pem";
-    const fs::path otherFile = temp_.path() / "other.pem";
-    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
-    ASSERT_TRUE(sim::PackageSigner::generate(otherFile.string()));
-    const auto signer = sim::PackageSigner::load(keyFile.string());
-    const auto other = sim::PackageSigner::load(otherFile.string());
-    ASSERT_TRUE(signer && other);
-    const std::string hash = sha256Hex(package_);
-    const std::string good = signer->signDigestHex(hash);
-    std::string flipped = good;
-    flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
-    struct Case {
-        const char* label;
-        std::string sign;
-        std::string key;
-        bool accepted;
-    };
-    const Case cases[] = {
-        {"signed", good, signer->publicKeyBase64(), true},
-        {"no key configured", "", "", true},
-        {"no key, any sign", "garbage", "", true},
-        {"missing", "", signer->publicKeyBase64(), false},
-        {"not base64", "!!" + good.substr(2), signer->publicKeyBase64(), false},
-        {"one byte short", good.substr(0, 84) + "==", signer->publicKeyBase64(), false},
-        {"altered", flipped, signer->publicKeyBase64(), false},
-        {"other key's signature", other->signDigestHex(hash), signer->publicKeyBase64(), false},
-        {"malformed key", good, "AAAA", false},
-    };
-    for (const auto& c : cases) {
-        fs::remove_all(downloads_);
-        auto settings = expectingPackage();
-        settings.verdict = PackageVerdict(kPackageSize, hash, c.sign, c.key);
-        DownloadRecorder recorder;
-        download(&recorder, url("/packages/pkg.bin"), settings);
-        EXPECT_EQ(recorder.events.back(), c.accepted ? "finish 1" : "finish 0") << c.label;
-        EXPECT_EQ(fs::exists(downloads_ / "pkg.bin"), c.accepted) << c.label;
-    }
-}
-
-// The simulator signs the digest the record announces; one it cannot read gets no signature.
-TEST_F(DownloadTest, SignerTakesOnlyA64DigitHexDigest) {
-    const fs::path keyFile = temp_.path() / "signing.pem";
-    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
-    const auto signer = sim::PackageSigner::load(keyFile.string());
-    ASSERT_TRUE(signer);
-    const std::string hash = sha256Hex(package_);
-    std::string upper = hash;
-    for (char& c : upper) {
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    const std::string good = signer->signDigestHex(hash);
-    EXPECT_FALSE(good.empty());
-    EXPECT_EQ(signer->signDigestHex(upper), good);
-    const std::string malformed[] = {
-        "",
-        hash.substr(1),
-        hash + "0",
-        "g" + hash.substr(1),
-        hash.substr(0, 63) + ":",
-        std::string(hash).replace(20, 1, 1, '\0'),
-    };
-    for (const std::string& digest : malformed) {
-        EXPECT_EQ(signer->signDigestHex(digest), "") << testing::PrintToString(digest);
     }
 }
 
@@ -698,7 +622,7 @@ TEST_F(DownloadTest, RefusedRangeStartsOverOnce) {
     DownloadRecorder restarted;
     auto settings = expectingPackage();
     // A recorded size above the kept bytes lets them be offered; it cannot match the file.
-    settings.verdict = PackageVerdict(kPackageSize + 100, sha256Hex(package_), "", "");
+    settings.verdict = PackageVerdict(kPackageSize + 100, sha256Hex(package_));
     download(&restarted, url("/packages/pkg.bin"), settings);
     EXPECT_EQ(restarted.events.back(), "finish 0");
     EXPECT_EQ(traffic_.rangeResponses, 0);
@@ -753,6 +677,78 @@ TEST_F(DownloadTest, DownloadThatCannotStartIsReportedAsFailed) {
     ASSERT_TRUE(test::processEventsUntil([&] { return !recorder.events.empty(); }));
     EXPECT_EQ(recorder.events, std::vector<std::string>{"finish 0"});
     EXPECT_TRUE(listDir(downloads_).empty());
+}
+
+TEST(DownloadSettings, LowestSpeedIsOneKibibytePerSecondOverAMinute) {
+    const OrvVersionUpdateOperation::Settings settings;
+    EXPECT_EQ(settings.lowSpeedLimit, 1024);
+    EXPECT_EQ(settings.lowSpeedTime, std::chrono::seconds(60));
+}
+
+// A body that never ends is cut at the first block that would take it past the record's size:
+// no byte past the size is stored (the progress never passes 100), the server is left long before
+// it could send what it has, and nothing is kept to continue.
+TEST_F(DownloadTest, EndlessBodyStopsWithinOneBlockPastTheSize) {
+    test::LogCapture log("orv.download", true);
+    DownloadRecorder recorder;
+    download(&recorder, url("/packages/pkg.bin?endless=1"));
+
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events.back(), "finish 0");
+    EXPECT_LE(*std::max_element(recorder.percentages.begin(), recorder.percentages.end()), 100);
+    EXPECT_LT(traffic_.bodyBytes, kPackageSize + 32u * 1024 * 1024);
+    log.expectReason(true, "download failed: reply too large", "endless");
+    EXPECT_TRUE(listDir(cache_).empty());
+    EXPECT_TRUE(listDir(downloads_).empty());
+}
+
+// A response announcing more than the record's size, as its length or, for a continuation, as the
+// whole file of its Content-Range, is refused before any of its body is taken: not even the
+// progress report of a response is sent.
+TEST_F(DownloadTest, ResponseAnnouncingMoreThanTheSizeIsRefusedBeforeItsBody) {
+    const std::uint64_t half = kPackageSize / 2;
+    for (const bool continuation : {false, true}) {
+        fs::remove_all(cache_);
+        if (continuation) {
+            DownloadRecorder dropped;
+            download(&dropped, url("/packages/pkg.bin?drop=" + std::to_string(half)));
+            ASSERT_EQ(dropped.events.back(), "finish 0");
+        }
+        test::LogCapture log("orv.download", true);
+        traffic_.rangeResponses = 0;
+        auto settings = expectingPackage();
+        settings.verdict = PackageVerdict(kPackageSize - 1, sha256Hex(package_));
+        DownloadRecorder recorder;
+        download(&recorder, url("/packages/pkg.bin"), settings);
+
+        EXPECT_EQ(recorder.events, std::vector<std::string>{"finish 0"}) << continuation;
+        EXPECT_EQ(traffic_.rangeResponses, continuation ? 1 : 0);
+        log.expectReason(true, "download failed: reply too large", "announced");
+        EXPECT_TRUE(listDir(cache_).empty()) << continuation;
+        EXPECT_TRUE(listDir(downloads_).empty()) << continuation;
+    }
+}
+
+// A download slower than the lowest speed fails (here over 1 s instead of 60) and keeps what it
+// has; Retry continues from there.
+TEST_F(DownloadTest, SlowDownloadFailsAndRetryResumesIt) {
+    test::LogCapture log("orv.download", true);
+    auto settings = expectingPackage();
+    settings.lowSpeedTime = std::chrono::seconds(1);
+    DownloadRecorder slow;
+    download(&slow, url("/packages/pkg.bin?rate=600"), settings);
+    ASSERT_EQ(slow.events.back(), "finish 0");
+    log.expectReason(true, "download failed: too slow", "slow");
+    EXPECT_FALSE(listDir(cache_).empty()) << "the partial data stays";
+
+    traffic_.rangeResponses = 0;
+    traffic_.bodyBytes = 0;
+    DownloadRecorder retry;
+    download(&retry, url("/packages/pkg.bin"), settings);
+    EXPECT_EQ(retry.events.back(), "finish 1");
+    EXPECT_EQ(traffic_.rangeResponses, 1);
+    EXPECT_LT(traffic_.bodyBytes, kPackageSize);
+    EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_);
 }
 
 }  // namespace

@@ -89,16 +89,17 @@ class UpdateWorkflowTest : public ::testing::Test {
         const std::string downloads = dir_.filePath("Downloads").toStdString();
         const std::string pipe = dir_.filePath("pipe").toStdString();
         auto e = OrvAboutWindowController::Environment::system();
-        e.makeCheckOperation = [url](QObject* observer, const std::string& version) {
+        e.makeCheckOperation = [url, keys = signingKeys_](QObject* observer,
+                                                          const std::string& version) {
             VersionCheckClient::Settings settings = VersionCheckClient::defaultSettings();
             settings.serviceUrl = url;
+            settings.signingKeys = keys;
             return std::make_unique<OrvVersionCheckOperation>(observer, version, settings);
         };
         const std::string cache = dir_.filePath("cache/OrvBrowser").toStdString();
-        e.makeDownloadOperation = [downloads, cache, key = signingKey_](QObject* observer,
-                                                                        const VersionInfo& record) {
+        e.makeDownloadOperation = [downloads, cache](QObject* observer, const VersionInfo& record) {
             OrvVersionUpdateOperation::Settings settings;
-            settings.verdict = PackageVerdict(record.size(), record.hash(), record.sign(), key);
+            settings.verdict = PackageVerdict(record.size(), record.hash());
             settings.downloadFolder = downloads;
             settings.cacheFolder = cache;
             return std::make_unique<OrvVersionUpdateOperation>(observer, record.versionURL(),
@@ -130,7 +131,7 @@ class UpdateWorkflowTest : public ::testing::Test {
     std::thread server_;
     QString opened_;
     int terminations_ = 0;
-    std::string signingKey_;
+    std::vector<std::string> signingKeys_;  // none: offers are not signed
 };
 
 TEST_F(UpdateWorkflowTest, ChecksDownloadsVerifiesAndInstalls) {
@@ -195,9 +196,6 @@ TEST_F(UpdateWorkflowTest, ClosingDuringADownloadStopsItWithoutLeftovers) {
 // A package that does not match its offer ends in DownloadFailed with the download folder as it
 // was: an older package of the same name keeps its bytes, and nothing else appears.
 TEST_F(UpdateWorkflowTest, PackageFailingItsVerdictEndsInDownloadFailed) {
-    const fs::path keyFile = fs::path(dir_.path().toStdString()) / "signing.pem";
-    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
-    signingKey_ = sim::PackageSigner::load(keyFile.string())->publicKeyBase64();
     const std::size_t size = 1024 * 1024 + 3;
     struct Case {
         const char* label;
@@ -209,12 +207,6 @@ TEST_F(UpdateWorkflowTest, PackageFailingItsVerdictEndsInDownloadFailed) {
         {"wrong digest", "", [](sim::SimulatorOptions& o) { o.hash = std::string(64, 'e'); }},
         {"wrong size", "", [](sim::SimulatorOptions& o) { o.size = 1024 * 1024 + 4; }},
         {"204", "?status=204", {}},
-        {"bad signature", "",
-         [](sim::SimulatorOptions& o) {
-             o.sign =
-                 "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-                 "AAAAAAAAAAAAAAAAAA==";
-         }},
     };
     for (const auto& c : cases) {
         for (const bool existing : {false, true}) {
@@ -246,19 +238,53 @@ TEST_F(UpdateWorkflowTest, PackageFailingItsVerdictEndsInDownloadFailed) {
     }
 }
 
-TEST_F(UpdateWorkflowTest, SignedPackageIsAccepted) {
+// With a signing key the offer is verified before the window shows it: a signed offer is
+// downloaded and installed; an unsigned or wrongly signed one is a failed check, and a signed offer
+// of a version that is not newer (a replayed old offer) is no offer.
+TEST_F(UpdateWorkflowTest, SignedOffersAreVerifiedBeforeTheWindowShowsThem) {
     const fs::path keyFile = fs::path(dir_.path().toStdString()) / "signing.pem";
     ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
-    signingKey_ = sim::PackageSigner::load(keyFile.string())->publicKeyBase64();
-    ASSERT_NO_FATAL_FAILURE(
-        serve(300000, {}, [&](sim::SimulatorOptions& o) { o.signingKey = keyFile.string(); }));
-    UpdateWindow updateWindow(environment());
-    updateWindow.show();
-    OrvAboutWindowController& controller = updateWindow.controller();
-    ASSERT_TRUE(reaches(controller, CheckUpdate));
-    EXPECT_FALSE(controller.info()->sign().empty());
-    updateWindow.installButton()->click();
-    EXPECT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << controller.updateState();
+    signingKeys_ = {sim::PackageSigner::load(keyFile.string())->publicKeyBase64()};
+    struct Case {
+        const char* label;
+        std::function<void(sim::SimulatorOptions&)> adjust;
+        std::int32_t shown;
+    };
+    const std::string key = keyFile.string();
+    const Case cases[] = {
+        {"signed", [&](sim::SimulatorOptions& o) { o.signingKey = key; }, CheckUpdate},
+        {"unsigned", {}, CheckFailed},
+        {"signed wrongly",
+         [&](sim::SimulatorOptions& o) {
+             o.signingKey = key;
+             o.signWrongly = true;
+         },
+         CheckFailed},
+        {"signed for another version",
+         [&](sim::SimulatorOptions& o) {
+             o.signingKey = key;
+             o.signedVersion = "2.2.1600.1";
+         },
+         CheckFailed},
+        {"older offer replayed",
+         [&](sim::SimulatorOptions& o) {
+             o.signingKey = key;
+             o.newVersion = "2.1.1600.400";
+         },
+         CheckNoNeedUpdate},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(serve(300000, {}, c.adjust));
+        UpdateWindow updateWindow(environment());
+        updateWindow.show();
+        OrvAboutWindowController& controller = updateWindow.controller();
+        ASSERT_TRUE(reaches(controller, c.shown)) << c.label << ": " << controller.updateState();
+        if (c.shown == CheckUpdate) {
+            updateWindow.installButton()->click();
+            EXPECT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << c.label;
+        }
+    }
 }
 
 // Threads of this process.

@@ -1,16 +1,14 @@
 // The version check against an update service that misbehaves on the wire: a reply cut off by a
-// dying server, a reply that drips in slowly, and an HTTPS server whose certificate does not
-// verify. Each failure logs its reason when logging is on.
+// dying server, a reply that drips in slowly, an HTTPS server whose certificate does not verify
+// or that redirects to plain HTTP. Each failure logs its reason when logging is on.
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedTcpServer.h"
+#include "tests/support/SelfSignedCertificate.h"
 #include "tests/versioncheck/LoopbackServer.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +26,7 @@ using orv::VersionCheckClient;
 using orv::VersionInfo;
 using orv::test::LogCapture;
 using orv::test::ScriptedTcpServer;
+using orv::test::SelfSignedCertificate;
 
 VersionInfo failure() {
     VersionInfo r;
@@ -35,16 +34,31 @@ VersionInfo failure() {
     return r;
 }
 
-VersionInfo check(const std::string& url, std::chrono::milliseconds idle = 5000ms) {
+VersionCheckClient::Settings settingsFor(const std::string& url,
+                                         std::chrono::milliseconds idle = 5000ms) {
     VersionCheckClient::Settings settings;
     settings.serviceUrl = url;
     settings.uin = "20480512";
     settings.transport.idleTimeout = idle;
-    return VersionCheckClient(settings).checkVersion("2.1.1620.400", 100608);
+    return settings;
+}
+
+VersionInfo check(const std::string& url, std::chrono::milliseconds idle = 5000ms) {
+    return VersionCheckClient(settingsFor(url, idle)).checkVersion("2.1.1620.400", 100608);
 }
 
 std::string headers(const std::string& extra) {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + extra + "\r\n";
+}
+
+// A reply of `body` sent one byte every `pause` after its headers.
+ScriptedTcpServer drip(const std::string& body, std::chrono::milliseconds pause) {
+    std::vector<ScriptedTcpServer::Piece> pieces = {
+        {headers("Content-Length: " + std::to_string(body.size()) + "\r\n")}};
+    for (const char c : body) {
+        pieces.push_back({std::string(1, c), pause});
+    }
+    return ScriptedTcpServer(pieces, ScriptedTcpServer::End::Close);
 }
 
 TEST(UpdateServiceFaults, AReplyCutOffByADyingServerFails) {
@@ -82,13 +96,7 @@ TEST(UpdateServiceFaults, AReplyCutOffByADyingServerFails) {
 }
 
 TEST(UpdateServiceFaults, AReplyDrippingFasterThanTheIdleTimeOutIsRead) {
-    const std::string body = R"({"Flags": 1, "NewVer": "3.0.1", "Size": 7})";
-    std::vector<ScriptedTcpServer::Piece> pieces = {
-        {headers("Content-Length: " + std::to_string(body.size()) + "\r\n")}};
-    for (const char c : body) {
-        pieces.push_back({std::string(1, c), 100ms});
-    }
-    ScriptedTcpServer server(pieces, ScriptedTcpServer::End::Close);
+    ScriptedTcpServer server = drip(R"({"Flags": 1, "NewVer": "3.0.1", "Size": 7})", 100ms);
     const auto idle = 3000ms;
     const auto start = std::chrono::steady_clock::now();
     const VersionInfo r = check(server.url(), idle);
@@ -99,45 +107,28 @@ TEST(UpdateServiceFaults, AReplyDrippingFasterThanTheIdleTimeOutIsRead) {
     EXPECT_EQ(r.size(), 7u);
 }
 
-// A key and a self-signed certificate for 127.0.0.1 in PEM files, removed with the object.
-class SelfSignedCertificate {
-  public:
-    SelfSignedCertificate() {
-        char pattern[] = "/tmp/orv-tls-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-            EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free);
-        std::unique_ptr<X509, decltype(&X509_free)> certificate(X509_new(), X509_free);
-        X509* cert = certificate.get();
-        X509_set_version(cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key.get());
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-        X509_set_issuer_name(cert, name);
-        X509_sign(cert, key.get(), EVP_sha256());
-        if (FILE* file = std::fopen(keyPath().c_str(), "w")) {
-            PEM_write_PrivateKey(file, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-            std::fclose(file);
-        }
-        if (FILE* file = std::fopen(certificatePath().c_str(), "w")) {
-            PEM_write_X509(file, cert);
-            std::fclose(file);
-        }
-    }
-    ~SelfSignedCertificate() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string keyPath() const { return (folder_ / "key.pem").string(); }
-    std::string certificatePath() const { return (folder_ / "cert.pem").string(); }
+TEST(UpdateServiceFaults, TheCheckHasADeadlineOf30Seconds) {
+    EXPECT_EQ(VersionCheckClient::Settings().transport.deadline, 30s);
+    EXPECT_EQ(VersionCheckClient::defaultSettings().transport.deadline, 30s);
+    EXPECT_EQ(VersionCheckClient::defaultSettings().transport.idleTimeout, 5s);
+}
 
-  private:
-    std::filesystem::path folder_;
-};
+// A reply that keeps dripping, never idle for long, fails at the check's deadline (1 s here
+// instead of 30) instead of holding the only check that may run.
+TEST(UpdateServiceFaults, AReplyDrippingPastTheDeadlineFails) {
+    for (const bool on : {true, false}) {
+        LogCapture log("orv.check", on);
+        ScriptedTcpServer server = drip(R"({"Flags": 1, "NewVer": "3.0.1", "Size": 7})", 100ms);
+        auto settings = settingsFor(server.url(), 3000ms);
+        settings.transport.deadline = 1000ms;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(VersionCheckClient(settings).checkVersion("2.1.1620.400", 100608), failure());
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, 1000ms);
+        EXPECT_LT(took, 3000ms) << "ended by its deadline, not by the end of the reply";
+        log.expectReason(on, "check failed: deadline passed", "drip");
+    }
+}
 
 TEST(UpdateServiceFaults, HttpsWithACertificateThatDoesNotVerifyIsRefused) {
     SelfSignedCertificate certificate;
@@ -170,6 +161,53 @@ TEST(UpdateServiceFaults, HttpsWithACertificateThatDoesNotVerifyIsRefused) {
     }
     EXPECT_EQ(requests.load(), 1);
 
+    server.stop();
+    thread.join();
+}
+
+// An https service can redirect only to https: a redirect to plain http, where any network
+// attacker could write the reply, is refused before anything is sent there.
+TEST(UpdateServiceFaults, AnHttpsCheckIsNeverRedirectedToHttp) {
+    SelfSignedCertificate certificate;
+    LoopbackServer plain;
+    std::atomic<int> plainRequests{0};
+    plain.server.Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+        ++plainRequests;
+        response.set_content(R"({"Flags": 1, "NewVer": "6.6.6"})", "application/json");
+    });
+    plain.start();
+    httplib::SSLServer server(certificate.certificatePath().c_str(), certificate.keyPath().c_str());
+    ASSERT_TRUE(server.is_valid());
+    int port = 0;
+    server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("https://127.0.0.1:" + std::to_string(port) + "/moved", 307);
+    });
+    server.Post("/plain", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(plain.url("/"), 307);
+    });
+    server.Post("/moved", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"Flags": 1, "NewVer": "3.0"})", "application/json");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    const std::string base = "https://127.0.0.1:" + std::to_string(port);
+    for (const bool on : {true, false}) {
+        LogCapture log("orv.check", on);
+        auto settings = settingsFor(base);
+        settings.transport.caFile = certificate.certificatePath();
+        const VersionInfo followed = VersionCheckClient(settings).checkVersion("2.1", 1);
+        EXPECT_FALSE(followed.isConnectionError()) << "https to https is followed";
+        EXPECT_EQ(followed.version(), "3.0");
+        EXPECT_TRUE(log.take().empty());
+
+        settings.serviceUrl = base + "/plain";
+        EXPECT_EQ(VersionCheckClient(settings).checkVersion("2.1", 1), failure());
+        log.expectReason(on, "check failed: redirect refused", "https to http");
+    }
+    EXPECT_EQ(plainRequests.load(), 0);
     server.stop();
     thread.join();
 }

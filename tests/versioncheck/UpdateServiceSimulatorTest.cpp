@@ -1,5 +1,4 @@
 // Runs the update-service simulator binary and checks the client against it.
-#include "updater/services/PackageSignature.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
 
@@ -99,11 +98,15 @@ class UpdateServiceSimulatorTest : public testing::Test {
         std::ofstream(path, std::ios::binary) << contents;
         return path.string();
     }
-    static VersionInfo check(const std::string& url, std::chrono::milliseconds idle = 5000ms) {
+    static VersionInfo check(const std::string& url, std::chrono::milliseconds idle = 5000ms,
+                             std::vector<std::string> signingKeys = {},
+                             std::chrono::milliseconds deadline = 30000ms) {
         VersionCheckClient::Settings settings;
         settings.serviceUrl = url;
         settings.uin = "20480512";
         settings.transport.idleTimeout = idle;
+        settings.transport.deadline = deadline;
+        settings.signingKeys = std::move(signingKeys);
         return VersionCheckClient(settings).checkVersion("2.1.1620.400", 100608);
     }
 
@@ -192,6 +195,20 @@ TEST_F(UpdateServiceSimulatorTest, MisbehavingChecksFail) {
     }
 }
 
+// A dripping reply is never idle for long: the check's deadline ends it (0.5 s here); given time,
+// the same reply is read whole.
+TEST_F(UpdateServiceSimulatorTest, ADrippingReplyFailsByTheDeadline) {
+    Simulator sim({"--flags", "1", "--new-version", "3.0", "--check-drip", "40"});
+    ASSERT_GT(sim.port(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(check(sim.url(), 5000ms, {}, 500ms).isConnectionError());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    const VersionInfo r = check(sim.url(), 5000ms, {}, 10000ms);
+    EXPECT_FALSE(r.isConnectionError());
+    EXPECT_EQ(r.version(), "3.0");
+    EXPECT_EQ(sim.stop(), 0) << "a dripping reply does not keep it alive";
+}
+
 TEST_F(UpdateServiceSimulatorTest, ServesThePackageItAnnounces) {
     const std::string package = write("pkg.bin", std::string(100000, 'x'));
     Simulator sim({"--package", package});
@@ -226,9 +243,10 @@ std::optional<std::string> output(const std::string& command) {
     return text;
 }
 
-// The signing tool's key (or one made by openssl) signs what the simulator serves, and the
-// updater's check accepts that signature under the tool's public key.
-TEST_F(UpdateServiceSimulatorTest, SignsThePackageItServes) {
+// The signing tool's key (or one made by openssl) signs the offer the simulator serves: the
+// tool's "Sign" for the package, or for the same values given one by one, is the simulator's, and
+// the check verifies it under the tool's public key.
+TEST_F(UpdateServiceSimulatorTest, SignsTheOfferItServes) {
     const std::string package = write("pkg.bin", "signed package\n");
     const std::string signer = ORV_SIGNER_PATH;
     const std::string ownKey = (dir_ / "own.pem").string();
@@ -238,22 +256,89 @@ TEST_F(UpdateServiceSimulatorTest, SignsThePackageItServes) {
     EXPECT_FALSE(output(signer + " generate-key " + ownKey)) << "an existing key is kept";
     EXPECT_EQ(fs::status(ownKey).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+    const std::string notes = "http://127.0.0.1/notes";
     for (const std::string& key : {ownKey, opensslKey}) {
         const auto publicKey = output(signer + " public-key " + key);
-        const auto toolSign = output(signer + " sign " + key + " " + package);
+        const auto toolSign =
+            output(signer + " sign-package " + key + " " + package + " 2.2.1700.400 " + notes);
         ASSERT_TRUE(publicKey && toolSign) << key;
-        Simulator sim({"--package", package, "--signing-key", key});
+        Simulator sim({"--package", package, "--new-version", "2.2.1700.400", "--desp", notes,
+                       "--signing-key", key});
         ASSERT_GT(sim.port(), 0);
-        const VersionInfo r = check(sim.url());
+        const VersionInfo r = check(sim.url(), 5000ms, {*publicKey});
+        EXPECT_TRUE(r.hasNewVersion()) << key;
         EXPECT_EQ(r.sign(), *toolSign) << "Ed25519 signs deterministically";
-        orv::PackageSignature::Digest digest{};
-        for (std::size_t i = 0; i < digest.size(); ++i) {
-            digest[i] =
-                static_cast<unsigned char>(std::stoi(r.hash().substr(2 * i, 2), nullptr, 16));
-        }
-        EXPECT_TRUE(orv::PackageSignature::verify(digest, r.sign(), *publicKey)) << key;
+        EXPECT_EQ(output(signer + " sign-offer " + key + " 2.2.1700.400 " +
+                         std::to_string(r.size()) + " " + r.hash() + " pkg.bin " + notes),
+                  *toolSign);
     }
-    EXPECT_FALSE(output(signer + " sign " + package + " " + package)) << "not a key";
+    EXPECT_FALSE(output(signer + " sign-package " + package + " " + package + " 2.2 n"))
+        << "not a key";
+    EXPECT_FALSE(output(signer + " sign-offer " + ownKey + " 2.2 1 " + std::string(64, 'a') +
+                        " pkg.bin \"$(printf 'n\\nversion=9')\""))
+        << "a control character makes no offer";
+    EXPECT_FALSE(output(signer + " sign-offer " + ownKey + " 2.2 1 abc pkg.bin n"))
+        << "not a digest";
+}
+
+// The update channel against a hostile service, with the built-in keys given to the check: only
+// an offer signed by one of them counts, and only when it is newer than the installed version.
+TEST_F(UpdateServiceSimulatorTest, TheSignedChannelAgainstAHostileService) {
+    const std::string package = write("pkg.bin", "package bytes\n");
+    const std::string signer = ORV_SIGNER_PATH;
+    const std::string current = (dir_ / "current.pem").string();
+    const std::string next = (dir_ / "next.pem").string();
+    ASSERT_TRUE(output(signer + " generate-key " + current));
+    ASSERT_TRUE(output(signer + " generate-key " + next));
+    const std::string currentKey = *output(signer + " public-key " + current);
+    const std::string nextKey = *output(signer + " public-key " + next);
+    const std::vector<std::string> shipped = {currentKey};
+    const std::vector<std::string> rotated = {currentKey, nextKey};
+
+    // An older release's offer, genuinely signed, saved to be replayed.
+    const std::string oldReply = (dir_ / "old-reply.json").string();
+    {
+        Simulator old({"--package", package, "--new-version", "2.1.1600.400", "--signing-key",
+                       current, "--save-reply", oldReply});
+        ASSERT_GT(old.port(), 0);
+    }
+    enum Outcome { Offer, NoOffer, Failed };
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::vector<std::string> keys;
+        Outcome outcome;
+    };
+    const std::vector<std::string> offer = {"--package", package, "--new-version", "2.2.1700.400"};
+    auto with = [&](std::vector<std::string> extra) {
+        extra.insert(extra.begin(), offer.begin(), offer.end());
+        return extra;
+    };
+    const Case cases[] = {
+        {"signed", with({"--signing-key", current}), shipped, Offer},
+        {"signed by the next key, shipped beside", with({"--signing-key", next}), rotated, Offer},
+        {"signed by a key not shipped", with({"--signing-key", next}), shipped, Failed},
+        {"not signed", offer, shipped, Failed},
+        {"signed wrongly", with({"--signing-key", current, "--sign-wrongly", "1"}), shipped,
+         Failed},
+        {"signed for another version",
+         with({"--signing-key", current, "--signed-version", "2.1.1600.400"}), shipped, Failed},
+        {"signed for another file", with({"--signing-key", current, "--signed-file", "old.pkg"}),
+         shipped, Failed},
+        {"older offer, signed",
+         {"--package", package, "--new-version", "2.1.1600.400", "--signing-key", current},
+         shipped,
+         NoOffer},
+        {"older offer replayed", {"--reply-file", oldReply}, shipped, NoOffer},
+        {"no keys: the service is trusted", offer, {}, Offer},
+    };
+    for (const auto& c : cases) {
+        Simulator sim(c.args);
+        ASSERT_GT(sim.port(), 0) << c.label;
+        const VersionInfo r = check(sim.url(), 5000ms, c.keys);
+        EXPECT_EQ(r.isConnectionError(), c.outcome == Failed) << c.label;
+        EXPECT_EQ(r.hasNewVersion(), c.outcome == Offer) << c.label;
+    }
 }
 
 TEST_F(UpdateServiceSimulatorTest, RefusesToStartOnBadArguments) {
@@ -267,6 +352,9 @@ TEST_F(UpdateServiceSimulatorTest, RefusesToStartOnBadArguments) {
         {"--package", (dir_ / "missing.dmg").string()},
         {"--package", write("name with blanks.dmg", "x")},
         {"--package", write("pkg.dmg", "x"), "--signing-key", write("key.pem", "no key")},
+        {"--flags", "1", "--signing-key", write("key.pem", "no key")},
+        {"--sign-wrongly", "yes"},
+        {"--check-drip", "-5"},
     };
     for (const auto& args : cases) {
         Simulator sim(args);

@@ -1,5 +1,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/versioncheck/LoopbackServer.h"
+#include "tools/package_signer/PackageSigner.h"
+#include "tools/update_service_simulator/CheckReplyBuilder.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
 
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 
 namespace {
@@ -136,6 +139,54 @@ TEST(VersionCheckClient, ReplyOutcomes) {
         } else {
             EXPECT_TRUE(log.take().empty()) << c.name;
         }
+    }
+}
+
+// With signing keys the client verifies the offer before it gives the record back, and logs its
+// verdict: the signed offer, one that is not signed, and a signed one of an older version.
+TEST(VersionCheckClient, WithSigningKeysTheOfferIsVerifiedAndItsVerdictLogged) {
+    char pattern[] = "/tmp/orv-client-key-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const std::string keyFile = (folder / "key.pem").string();
+    ASSERT_TRUE(orv::sim::PackageSigner::generate(keyFile));
+    const auto signer = orv::sim::PackageSigner::load(keyFile);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(signer);
+    auto reply = [&](const std::string& version, bool sign) {
+        orv::sim::CheckReplyBuilder builder;
+        builder.flags(1).newVersion(version).size(7).hash(std::string(64, 'a')).file("p.pkg");
+        builder.desp("http://127.0.0.1/notes").downloadUrl("http://127.0.0.1/p.pkg");
+        if (sign) {
+            builder.sign(signer->sign(*builder.offerText()));
+        }
+        return builder.text();
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        bool offered;
+        bool failed;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"signed", reply("2.2", true), true, false, "offer of 2.2 verified"},
+        {"not signed", reply("2.2", false), false, true, "check failed: offer not signed"},
+        {"signed, older", reply("2.0.9", true), false, false,
+         "signed offer of 2.0.9 is not newer than 2.1: no update"},
+    };
+    for (const auto& [c, on] : casesWithLogging(cases)) {
+        LogCapture log("orv.check", on);
+        LoopbackServer loopback;
+        loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(c.body, "application/json");
+        });
+        loopback.start();
+        auto settings = settingsFor(loopback.url());
+        settings.signingKeys = {signer->publicKeyBase64()};
+        const VersionInfo r = VersionCheckClient(settings).checkVersion("2.1", 1);
+        EXPECT_EQ(r.hasNewVersion(), c.offered) << c.name;
+        EXPECT_EQ(r.isConnectionError(), c.failed) << c.name;
+        log.expectReason(on, c.logged, c.name);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/package_signer/PackageSigner.h"
 
-#include <openssl/crypto.h>
+#include "updater/versioncheck/OfferText.h"
+
 #include <openssl/pem.h>
 
 #include <fcntl.h>
@@ -54,23 +55,25 @@ bool PackageSigner::generate(const std::string& path) {
     return written && closed;
 }
 
-std::string PackageSigner::signDigestHex(const std::string& sha256Hex) const {
-    long length = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> digest(
-        sha256Hex.size() == 64 ? OPENSSL_hexstr2buf(sha256Hex.c_str(), &length) : nullptr,
-        [](void* bytes) { OPENSSL_free(bytes); });
-    if (!digest || length != 32) {
-        return {};
-    }
+std::string PackageSigner::sign(const std::string& message) const {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                     EVP_MD_CTX_free);
     unsigned char signature[64];
     std::size_t size = sizeof signature;
     if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
-        EVP_DigestSign(context.get(), signature, &size, digest.get(), std::size_t(length)) != 1) {
+        EVP_DigestSign(context.get(), signature, &size,
+                       reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size()) != 1) {
         return {};
     }
     return base64(signature, size);
+}
+
+std::string PackageSigner::signOffer(const std::string& version, std::uint64_t size,
+                                     const std::string& sha256Hex, const std::string& file,
+                                     const std::string& notes) const {
+    const auto text = OfferText::build(version, size, sha256Hex, file, notes);
+    return text ? sign(*text) : std::string();
 }
 
 std::string PackageSigner::publicKeyBase64() const {

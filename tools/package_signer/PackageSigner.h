@@ -2,14 +2,16 @@
 
 #include <openssl/evp.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace orv::sim {
 
-// Signs packages the way the update service does: an Ed25519 signature over the package's
-// 32-byte SHA-256 digest, written in base64. The private key is a PEM file (PKCS#8).
+// Signs offers the way the update service does: the reply's "Sign" is the base64 Ed25519
+// signature over the offer text (see updater/versioncheck/OfferText.h). The private key is a PEM
+// file (PKCS#8).
 class PackageSigner {
   public:
     // Nothing when the file cannot be read or holds no Ed25519 private key.
@@ -17,8 +19,12 @@ class PackageSigner {
     // Writes a new private key to `path` (created with mode 0600, never replacing a file).
     static bool generate(const std::string& path);
 
-    // Base64 signature of the digest given as 64 hexadecimal digits; empty when malformed.
-    std::string signDigestHex(const std::string& sha256Hex) const;
+    // Base64 signature of `message`; empty when signing fails.
+    std::string sign(const std::string& message) const;
+    // The "Sign" value of an offer; empty when the values make no offer text.
+    std::string signOffer(const std::string& version, std::uint64_t size,
+                          const std::string& sha256Hex, const std::string& file,
+                          const std::string& notes) const;
     // Base64 of the raw 32-byte public key: the value of the updater's signing-key setting.
     std::string publicKeyBase64() const;
 

@@ -1,11 +1,14 @@
-// orv_package_signer: makes the signing key pair and the "Sign" value of a package.
-//   orv_package_signer generate-key KEY.pem     new private key (mode 0600)
-//   orv_package_signer public-key KEY.pem       the base64 public key for ORV_UPDATE_SIGNING_KEY
-//   orv_package_signer sign KEY.pem PACKAGE     the base64 signature of PACKAGE's SHA-256 digest
+// orv_package_signer: makes the signing key pair and the "Sign" value of an offer.
+//   orv_package_signer generate-key KEY.pem
+//   orv_package_signer public-key KEY.pem
+//   orv_package_signer sign-offer KEY.pem VERSION SIZE SHA256 FILE NOTES
+//   orv_package_signer sign-package KEY.pem PACKAGE VERSION NOTES [FILE]
 #include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/FileDigest.h"
 
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -14,7 +17,8 @@ int usage() {
     std::fputs(
         "usage: orv_package_signer generate-key KEY.pem\n"
         "       orv_package_signer public-key KEY.pem\n"
-        "       orv_package_signer sign KEY.pem PACKAGE\n",
+        "       orv_package_signer sign-offer KEY.pem VERSION SIZE SHA256 FILE NOTES\n"
+        "       orv_package_signer sign-package KEY.pem PACKAGE VERSION NOTES [FILE]\n",
         stderr);
     return 2;
 }
@@ -22,6 +26,22 @@ int usage() {
 int fail(const std::string& message) {
     std::fprintf(stderr, "orv_package_signer: %s\n", message.c_str());
     return 1;
+}
+
+bool toSize(const std::string& text, std::uint64_t& size) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, size);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+int printSign(const std::string& sign) {
+    if (sign.empty()) {
+        return fail(
+            "no offer: a value holds a control character or the digest is not 64 "
+            "hexadecimal digits");
+    }
+    std::printf("%s\n", sign.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -32,21 +52,32 @@ int main(int argc, char** argv) {
     if (command == "generate-key" && argc == 3) {
         return PackageSigner::generate(argv[2]) ? 0 : fail(std::string("cannot create ") + argv[2]);
     }
-    if ((command == "public-key" && argc == 3) || (command == "sign" && argc == 4)) {
-        const auto signer = PackageSigner::load(argv[2]);
-        if (!signer) {
-            return fail(std::string("no Ed25519 private key in ") + argv[2]);
-        }
-        if (command == "public-key") {
-            std::printf("%s\n", signer->publicKeyBase64().c_str());
-            return 0;
-        }
-        const auto digest = orv::sim::FileDigest::sha256(argv[3]);
-        if (!digest) {
-            return fail(std::string("cannot read ") + argv[3]);
-        }
-        std::printf("%s\n", signer->signDigestHex(digest->sha256).c_str());
+    const bool known = (command == "public-key" && argc == 3) ||
+                       (command == "sign-offer" && argc == 8) ||
+                       (command == "sign-package" && (argc == 6 || argc == 7));
+    if (!known) {
+        return usage();
+    }
+    const auto signer = PackageSigner::load(argv[2]);
+    if (!signer) {
+        return fail(std::string("no Ed25519 private key in ") + argv[2]);
+    }
+    if (command == "public-key") {
+        std::printf("%s\n", signer->publicKeyBase64().c_str());
         return 0;
     }
-    return usage();
+    if (command == "sign-offer") {
+        std::uint64_t size = 0;
+        if (!toSize(argv[4], size)) {
+            return fail(std::string("not a size: ") + argv[4]);
+        }
+        return printSign(signer->signOffer(argv[3], size, argv[5], argv[6], argv[7]));
+    }
+    const auto digest = orv::sim::FileDigest::sha256(argv[3]);
+    if (!digest) {
+        return fail(std::string("cannot read ") + argv[3]);
+    }
+    const std::string file =
+        argc == 7 ? argv[6] : std::filesystem::path(argv[3]).filename().string();
+    return printSign(signer->signOffer(argv[4], digest->size, digest->sha256, file, argv[5]));
 }

@@ -1,5 +1,7 @@
 #include "tools/update_service_simulator/CheckReplyBuilder.h"
 
+#include "updater/versioncheck/OfferText.h"
+
 #include <json-c/json.h>
 
 namespace orv::sim {
@@ -40,6 +42,13 @@ CheckReplyBuilder& CheckReplyBuilder::file(const std::string& value) {
 CheckReplyBuilder& CheckReplyBuilder::sign(const std::string& value) {
     sign_ = value;
     return *this;
+}
+
+std::optional<std::string> CheckReplyBuilder::offerText(
+    const std::optional<std::string>& version, const std::optional<std::string>& file) const {
+    return OfferText::build(version.value_or(newVersion_.value_or("")),
+                            std::uint64_t(size_.value_or(0)), hash_.value_or(""),
+                            file.value_or(file_.value_or("")), desp_.value_or(""));
 }
 
 std::string CheckReplyBuilder::text() const {

@@ -21,6 +21,11 @@ class CheckReplyBuilder {
     CheckReplyBuilder& sign(const std::string& value);
 
     std::string text() const;
+    // The offer text (updater/versioncheck/OfferText.h) of the members set so far, with `version`
+    // or `file` standing in for the reply's own when given (the text of another offer); nothing
+    // when they make none.
+    std::optional<std::string> offerText(const std::optional<std::string>& version = {},
+                                         const std::optional<std::string>& file = {}) const;
 
   private:
     std::int64_t errCode_ = 0;

@@ -165,11 +165,13 @@ void servePackage(const std::string& packageDir, const httplib::Request& request
     const std::uint64_t drop = numberParam(request, "drop", UINT64_MAX);
     const std::uint64_t stall = numberParam(request, "stall", UINT64_MAX);
     const std::uint64_t stallMs = numberParam(request, "stallms", kDefaultStallMs);
+    const bool endless = flag(request, "endless");
+    const std::uint64_t rate = numberParam(request, "rate", 0);
     const std::string noLength =
-        request.has_param("nolength") ? request.get_param_value("nolength") : "0";
+        endless ? "1" : (request.has_param("nolength") ? request.get_param_value("nolength") : "0");
     // Streams the body (the file from `first`); false (connection closed) at the drop.
     auto stalled = std::make_shared<bool>(false);
-    auto provide = [file, first, length, drop, stall, stallMs, stalled, traffic](
+    auto provide = [file, first, length, drop, stall, stallMs, stalled, traffic, endless, rate](
                        std::size_t offset, httplib::DataSink& sink) {
         if (offset >= drop) {
             return false;
@@ -180,16 +182,29 @@ void servePackage(const std::string& packageDir, const httplib::Request& request
                 std::chrono::milliseconds(std::min<std::uint64_t>(stallMs, 10 * kDefaultStallMs)));
             *stalled = true;
         }
-        if (offset >= length) {
+        if (offset >= length && !endless) {
             sink.done();
             return true;
         }
-        const std::uint64_t limit = std::min(length, offset < stall ? std::min(drop, stall) : drop);
-        const std::size_t chunk = std::size_t(std::min<std::uint64_t>(kChunk, limit - offset));
-        std::vector<char> buffer(chunk);
-        file->seekg(std::streamoff(first + offset));
-        if (!file->read(buffer.data(), std::streamsize(chunk)) ||
-            !sink.write(buffer.data(), chunk)) {
+        const std::uint64_t end = endless ? UINT64_MAX : length;
+        const std::uint64_t limit = std::min(end, offset < stall ? std::min(drop, stall) : drop);
+        std::size_t chunk = std::size_t(std::min<std::uint64_t>(kChunk, limit - offset));
+        if (rate > 0) {
+            // A tenth of a second's worth every tenth of a second (at least a byte).
+            chunk =
+                std::size_t(std::min<std::uint64_t>(chunk, std::max<std::uint64_t>(1, rate / 10)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::vector<char> buffer(chunk, '\0');  // past the file's end: zeros
+        const std::size_t fromFile =
+            offset < length ? std::size_t(std::min<std::uint64_t>(chunk, length - offset)) : 0;
+        if (fromFile > 0) {
+            file->seekg(std::streamoff(first + offset));
+            if (!file->read(buffer.data(), std::streamsize(fromFile))) {
+                return false;
+            }
+        }
+        if (!sink.write(buffer.data(), chunk)) {
             return false;
         }
         if (traffic != nullptr) {

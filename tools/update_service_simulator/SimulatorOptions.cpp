@@ -29,9 +29,11 @@ bool toSeconds(const std::string& text, double& value) {
 const char* SimulatorOptions::usage() {
     return "usage: orv_update_service_simulator [--port N] [--port-file PATH]\n"
            "  [--reply-file PATH | --flags N --new-version V --download-url URL --desp URL\n"
-           "   --size N --hash H --file NAME --err-code N --sign S --signing-key PEM]\n"
-           "  [--package PATH] [--package-dir DIR]\n"
+           "   --size N --hash H --file NAME --err-code N --sign S --signing-key PEM\n"
+           "   --signed-version V --signed-file NAME --sign-wrongly 0|1]\n"
+           "  [--save-reply PATH] [--package PATH] [--package-dir DIR]\n"
            "  [--check-status N] [--check-body-file PATH] [--check-stall SECONDS]\n"
+           "  [--check-drip MILLISECONDS]\n"
            "  [--redirect URL] [--record PATH]\n";
 }
 
@@ -85,12 +87,20 @@ std::optional<SimulatorOptions> SimulatorOptions::parse(const std::vector<std::s
         {"--err-code", optInt(o.errCode)},
         {"--sign", optText(o.sign)},
         {"--signing-key", text(o.signingKey)},
+        {"--signed-version", optText(o.signedVersion)},
+        {"--signed-file", optText(o.signedFile)},
+        {"--sign-wrongly", Setter([&o](const std::string& v) {
+             o.signWrongly = v == "1";
+             return v == "0" || v == "1";
+         })},
+        {"--save-reply", text(o.saveReply)},
         {"--package", text(o.package)},
         {"--package-dir", text(o.packageDir)},
         {"--check-status", intIn(o.checkStatus, 100, 599)},
         {"--check-body-file", text(o.checkBodyFile)},
         {"--check-stall",
          Setter([&o](const std::string& v) { return toSeconds(v, o.checkStallSeconds); })},
+        {"--check-drip", intIn(o.checkDripMs, 0, 60000)},
         {"--redirect", text(o.redirect)},
         {"--record", text(o.record)},
     };

@@ -23,7 +23,13 @@ struct SimulatorOptions {
     std::optional<std::string> file;
     std::optional<std::int64_t> errCode;
     std::optional<std::string> sign;  // "Sign" as given
-    std::string signingKey;           // private key file: "Sign" signs the served package
+    std::string signingKey;           // private key file: "Sign" signs the reply's offer
+    // Misbehaviour of the signature: one made over another version or file name than the reply
+    // gives (mix-and-match), or one whose bytes are altered.
+    std::optional<std::string> signedVersion;
+    std::optional<std::string> signedFile;
+    bool signWrongly = false;
+    std::string saveReply;  // writes the check reply to this file, to be replayed later
 
     std::string package;
     std::string packageDir;
@@ -32,6 +38,7 @@ struct SimulatorOptions {
     int checkStatus = 200;
     std::string checkBodyFile;
     double checkStallSeconds = 0;
+    int checkDripMs = 0;  // sends the check reply one byte at a time, this far apart
     std::string redirect;
 
     std::string record;

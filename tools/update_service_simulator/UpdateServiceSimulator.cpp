@@ -139,14 +139,6 @@ bool UpdateServiceSimulator::prepareReply(std::string& error) {
             .size(std::int64_t(digest->size))
             .hash(digest->sha256)
             .file(name);
-        if (!options_.signingKey.empty()) {
-            const auto signer = PackageSigner::load(options_.signingKey);
-            if (!signer) {
-                error = "no Ed25519 private key in " + options_.signingKey;
-                return false;
-            }
-            reply.sign(signer->signDigestHex(digest->sha256));
-        }
     }
     const SimulatorOptions& o = options_;
     if (o.errCode)
@@ -165,9 +157,38 @@ bool UpdateServiceSimulator::prepareReply(std::string& error) {
         reply.hash(*o.hash);
     if (o.file)
         reply.file(*o.file);
+    if (!o.signingKey.empty() && !signReply(reply, error)) {
+        return false;
+    }
     if (o.sign)
         reply.sign(*o.sign);
     replyBody_ = reply.text();
+    if (!o.saveReply.empty()) {
+        std::ofstream out(o.saveReply, std::ios::binary | std::ios::trunc);
+        if (!(out << replyBody_) || !out.flush()) {
+            error = "cannot write " + o.saveReply;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UpdateServiceSimulator::signReply(CheckReplyBuilder& reply, std::string& error) const {
+    const auto signer = PackageSigner::load(options_.signingKey);
+    if (!signer) {
+        error = "no Ed25519 private key in " + options_.signingKey;
+        return false;
+    }
+    const auto text = reply.offerText(options_.signedVersion, options_.signedFile);
+    if (!text) {
+        error = "the reply makes no offer to sign (a control character, or no 64-digit hash)";
+        return false;
+    }
+    std::string sign = signer->sign(*text);
+    if (options_.signWrongly && !sign.empty()) {
+        sign[0] = sign[0] == 'A' ? 'B' : 'A';  // another signature, still well-formed base64
+    }
+    reply.sign(sign);
     return true;
 }
 
@@ -197,7 +218,21 @@ void UpdateServiceSimulator::answerCheck(const httplib::Request& request,
         return;
     }
     response.status = options_.checkStatus;
-    response.set_content(replyBody_, replyContentType_.c_str());
+    if (options_.checkDripMs <= 0) {
+        response.set_content(replyBody_, replyContentType_.c_str());
+        return;
+    }
+    response.set_content_provider(
+        replyBody_.size(), replyContentType_.c_str(),
+        [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            std::unique_lock lock(mutex_);
+            if (stopped_.wait_for(lock, std::chrono::milliseconds(options_.checkDripMs),
+                                  [this] { return stopping_; })) {
+                return false;
+            }
+            lock.unlock();
+            return sink.write(replyBody_.data() + offset, 1);
+        });
 }
 
 void UpdateServiceSimulator::recordRequest(const httplib::Request& request) {

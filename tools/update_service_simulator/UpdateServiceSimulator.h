@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/update_service_simulator/CheckReplyBuilder.h"
 #include "tools/update_service_simulator/SimulatorOptions.h"
 
 #include <httplib.h>
@@ -30,6 +31,7 @@ class UpdateServiceSimulator {
   private:
     bool preparePackage(std::string& error);
     bool prepareReply(std::string& error);
+    bool signReply(CheckReplyBuilder& reply, std::string& error) const;
     void answerCheck(const httplib::Request& request, httplib::Response& response);
     void recordRequest(const httplib::Request& request);
 

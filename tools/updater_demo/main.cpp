@@ -1,6 +1,7 @@
 // Walks the update window through a whole update without a screen: starts the updater's window on
 // Qt's offscreen platform, prints every state with the texts it shows, presses the action button
-// where a person would, and prints what would be opened instead of opening it.
+// where a person would, and prints what would be opened instead of opening it. What the check
+// logs (the verified offer, or why it was refused) is printed too.
 #include "updater/shell/LaunchArgument.h"
 #include "updater/shell/UpdateApplication.h"
 #include "updater/shell/UpdateDefaults.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cstdio>
@@ -33,14 +35,17 @@ int main(int argc, char* argv[]) {
     orv::UpdateDefaults::storeVersion(QString::fromStdString(*version));
     QApplication application(argc, argv);
     // The offscreen platform warns about window operations it does not have; only the updater's
-    // own categories (off unless QT_LOGGING_RULES turns them on) get through.
+    // own categories (off unless QT_LOGGING_RULES turns them on, except the check's) get through.
+    QLoggingCategory::setFilterRules(QStringLiteral("orv.check.info=true"));
     static QtMessageHandler standardHandler = nullptr;
-    standardHandler = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (context.category != nullptr && std::strncmp(context.category, "orv.", 4) == 0) {
-                standardHandler(type, context, message);
-            }
-        });
+    standardHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                                const QString& message) {
+        if (context.category != nullptr && std::strcmp(context.category, "orv.check") == 0) {
+            std::printf("check: %s\n", qPrintable(message));
+        } else if (context.category != nullptr && std::strncmp(context.category, "orv.", 4) == 0) {
+            standardHandler(type, context, message);
+        }
+    });
     orv::UpdateApplication::prepare(QLocale());
 
     int status = 1;

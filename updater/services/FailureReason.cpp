@@ -16,6 +16,10 @@ const char* name(FailureReason::Kind kind) {
             return "connection refused";
         case FailureReason::TimedOut:
             return "timed out";
+        case FailureReason::DeadlinePassed:
+            return "deadline passed";
+        case FailureReason::TooSlow:
+            return "too slow";
         case FailureReason::TlsFailure:
             return "TLS failure";
         case FailureReason::RedirectRefused:
@@ -36,6 +40,12 @@ const char* name(FailureReason::Kind kind) {
             return "reply not UTF-8";
         case FailureReason::MalformedReply:
             return "malformed reply";
+        case FailureReason::UnsignedOffer:
+            return "offer not signed";
+        case FailureReason::UnverifiableOffer:
+            return "offer not verifiable";
+        case FailureReason::BadSignature:
+            return "bad offer signature";
         case FailureReason::NoFolder:
             return "no usable folder";
         case FailureReason::Busy:
@@ -50,8 +60,6 @@ const char* name(FailureReason::Kind kind) {
             return "wrong size";
         case FailureReason::DigestMismatch:
             return "digest mismatch";
-        case FailureReason::BadSignature:
-            return "bad signature";
         case FailureReason::Rename:
             return "rename failed";
     }

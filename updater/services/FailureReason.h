@@ -16,8 +16,10 @@ class FailureReason {
         NameNotResolved,    // the host name has no address
         ConnectionRefused,  // nothing accepts connections there
         TimedOut,           // nothing moved within the idle time-out
+        DeadlinePassed,     // the transfer did not end within its overall deadline
+        TooSlow,            // the body came in below the lowest acceptable speed
         TlsFailure,         // the TLS handshake failed or the certificate does not verify
-        RedirectRefused,    // a redirect to another scheme, or too many of them
+        RedirectRefused,    // a redirect to another scheme (or from https to http), or too many
         TooLarge,           // the reply is larger than allowed
         ShortBody,          // the connection ended before the announced length
         ConnectionLost,     // any other transfer error (detail: libcurl's code)
@@ -27,6 +29,10 @@ class FailureReason {
         NoResponse,      // the transfer ended without a response
         NotUtf8,         // the reply body is not UTF-8
         MalformedReply,  // the reply body is not a JSON object
+        // The offer, with signing keys.
+        UnsignedOffer,      // an offer without a "Sign"
+        UnverifiableOffer,  // a value holds a control byte, or the digest is not 64 hex digits
+        BadSignature,       // the offer's signature verifies with none of the keys
         // The package.
         NoFolder,         // the download or cache folder cannot be used
         Busy,             // another download is using the cache folder
@@ -35,7 +41,6 @@ class FailureReason {
         DiskRead,         // the partial file could not be read back for its digest
         WrongSize,        // the package's size is not the announced one
         DigestMismatch,   // its SHA-256 digest is not the announced one
-        BadSignature,     // its signature does not verify with the signing key
         Rename,           // it could not be moved into the download folder
     };
 

@@ -3,6 +3,7 @@
 #include "updater/services/CurlFailure.h"
 
 #include <string.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <climits>
@@ -87,6 +88,10 @@ void HttpTransfer::cancel() {
     }
 }
 
+const char* HttpTransfer::redirectProtocols(const std::string& url) {
+    return strncasecmp(url.c_str(), "https:", 6) == 0 ? "https" : "http,https";
+}
+
 void HttpTransfer::setOptions(const Request& request, curl_slist* headers) {
     curl_easy_reset(easy_);
     const long connectMs = long(std::max<std::chrono::milliseconds::rep>(
@@ -100,11 +105,18 @@ void HttpTransfer::setOptions(const Request& request, curl_slist* headers) {
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, userAgent().c_str());
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols(request.url));
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, options_.maxRedirects);
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.caFile.empty()) {
+        curl_easy_setopt(easy_, CURLOPT_CAINFO, options_.caFile.c_str());
+    }
+    if (options_.lowSpeedLimit > 0 && options_.lowSpeedTime.count() > 0) {
+        curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, options_.lowSpeedLimit);
+        curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, long(options_.lowSpeedTime.count()));
+    }
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     if (options_.maxBodyBytes > 0) {
@@ -172,6 +184,8 @@ HttpTransfer::Result HttpTransfer::perform(const Request& request, Receiver* rec
 
 FailureReason HttpTransfer::run() {
     touch();
+    started_ = lastActivity_;
+    const bool hasDeadline = options_.deadline.count() > 0;
     for (;;) {
         if (cancelled_) {
             return FailureReason::Cancelled;
@@ -191,6 +205,9 @@ FailureReason HttpTransfer::run() {
                 if (tooLarge_) {
                     return FailureReason::TooLarge;
                 }
+                if (code == CURLE_OPERATION_TIMEDOUT && responded_ && options_.lowSpeedLimit > 0) {
+                    return FailureReason::TooSlow;  // the only timer libcurl runs on a body
+                }
                 if (code != CURLE_OK) {
                     return CurlFailure::reason(code, redirects > 0);
                 }
@@ -200,12 +217,20 @@ FailureReason HttpTransfer::run() {
         if (running == 0) {
             return FailureReason::NoResponse;
         }
-        const auto quiet = Clock::now() - lastActivity_;
+        const auto now = Clock::now();
+        const auto quiet = now - lastActivity_;
         if (quiet >= options_.idleTimeout) {
             return FailureReason::TimedOut;
         }
-        const auto left =
+        if (hasDeadline && now - started_ >= options_.deadline) {
+            return FailureReason::DeadlinePassed;
+        }
+        auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(options_.idleTimeout - quiet);
+        if (hasDeadline) {
+            left = std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      options_.deadline - (now - started_)));
+        }
         const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, longest.count()));
         if (curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
             return {FailureReason::ConnectionLost, CURLE_FAILED_INIT};

@@ -15,17 +15,26 @@
 namespace orv {
 
 // One HTTP transfer at a time over libcurl: http and https only (redirects included, up to a
-// limit), certificates verified, an idle time-out, an optional cap on the body and cancellation
-// from any thread. The final response (neither an interim one nor a followed redirect) goes to a
-// Receiver, or, without one, into the result.
+// limit, never from https to http), certificates verified, an idle time-out, an optional overall
+// deadline, lowest speed and cap on the body, and cancellation from any thread. The final response
+// (neither an interim one nor a followed redirect) goes to a Receiver, or, without one, into the
+// result.
 class HttpTransfer {
   public:
     struct Options {
         // The transfer fails when no byte moves for this long (connecting included).
         std::chrono::milliseconds idleTimeout{5000};
+        // The transfer fails when it has not ended this long after it started; 0: no deadline.
+        std::chrono::milliseconds deadline{0};
         std::uint64_t maxBodyBytes = 0;  // 0: no cap
         long maxRedirects = 10;
         long receiveBlockSize = 0;  // largest block handed over at once; 0: libcurl's own
+        // The transfer fails when it moves fewer than lowSpeedLimit bytes per second for
+        // lowSpeedTime (libcurl's measure: the average of the last few seconds); 0: no rule.
+        long lowSpeedLimit = 0;
+        std::chrono::seconds lowSpeedTime{0};
+        // Certificates to trust instead of the system's (a test's own authority); empty: system.
+        std::string caFile;
     };
 
     struct Request {
@@ -79,6 +88,9 @@ class HttpTransfer {
     // Ends a running perform() at once and makes later ones fail. Safe from any thread.
     void cancel();
 
+    // The schemes a transfer that starts at `url` may be redirected to: from https only https.
+    static const char* redirectProtocols(const std::string& url);
+
   private:
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -105,6 +117,7 @@ class HttpTransfer {
     std::uint64_t bodyBytes_ = 0;
     curl_off_t moved_ = 0;  // bytes sent and received, as the progress callback saw them
     std::chrono::steady_clock::time_point lastActivity_;
+    std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace orv

@@ -33,10 +33,12 @@ OrvVersionUpdateOperation::Settings withDefaults(OrvVersionUpdateOperation::Sett
     return settings;
 }
 
-HttpTransfer::Options transferOptions(double idleTimeout) {
+HttpTransfer::Options transferOptions(const OrvVersionUpdateOperation::Settings& settings) {
     HttpTransfer::Options options;
     options.idleTimeout = std::chrono::milliseconds(
-        std::llround(std::min(idleTimeout * 1000.0, double(LONG_MAX / 2))));
+        std::llround(std::min(settings.idleTimeout * 1000.0, double(LONG_MAX / 2))));
+    options.lowSpeedLimit = settings.lowSpeedLimit;
+    options.lowSpeedTime = settings.lowSpeedTime;
     options.maxRedirects = OrvVersionUpdateOperation::kMaxRedirects;
     options.receiveBlockSize = OrvVersionUpdateOperation::kReceiveBlockSize;
     return options;
@@ -50,7 +52,7 @@ OrvVersionUpdateOperation::OrvVersionUpdateOperation(QObject* observer, std::str
       observer(observer),
       settings_(withDefaults(std::move(settings))),
       progress_(observer, "refreshUpdate"),
-      transfer_(transferOptions(settings_.idleTimeout)) {
+      transfer_(transferOptions(settings_)) {
     writer_.setBlockWritten([this](std::uint64_t offset, std::vector<char>& block,
                                    std::size_t size) { digest_.written(offset, block, size); });
 }
@@ -150,7 +152,8 @@ void OrvVersionUpdateOperation::main() {
         return;
     }
     digest_.cancel();
-    if (transfer != Transfer::Completed && partial_.resumableLength(0) == 0) {
+    if (failure_.kind() == FailureReason::TooLarge ||
+        (transfer != Transfer::Completed && partial_.resumableLength(0) == 0)) {
         partial_.remove();  // nothing a later attempt could continue
     }
     didFailWithError();
@@ -233,6 +236,10 @@ bool OrvVersionUpdateOperation::onResponse(const HttpTransfer::Response& respons
         failed_ = true;
         return fail({FailureReason::HttpStatus, status});
     }
+    if (announcesTooMuch(response)) {
+        failed_ = true;
+        return fail(FailureReason::TooLarge);
+    }
     if (!startBody(response)) {
         failed_ = true;
         return false;
@@ -274,6 +281,24 @@ bool OrvVersionUpdateOperation::startBody(const HttpTransfer::Response& response
     return true;
 }
 
+// A body longer than the record's size can never pass the verdict: refused before a byte of it
+// is stored. A continuation is measured by the whole file its Content-Range announces.
+bool OrvVersionUpdateOperation::announcesTooMuch(const HttpTransfer::Response& response) const {
+    const std::uint64_t size = settings_.verdict.size();
+    const std::int64_t length = response.contentLength();
+    if (response.status() == 206) {
+        const std::string range = response.header("Content-Range");
+        const std::size_t slash = range.rfind('/');
+        unsigned long long total = 0;
+        if (slash != std::string::npos &&
+            std::sscanf(range.c_str() + slash, "/%llu", &total) == 1 && total > size) {
+            return true;
+        }
+        return length >= 0 && std::uint64_t(length) > size - std::min(size, resumeFrom_);
+    }
+    return length >= 0 && std::uint64_t(length) > size;
+}
+
 void OrvVersionUpdateOperation::didReceiveResponse(std::int64_t expectedContentLength) {
     recivedDataLength = 0;
     contentDataLength = expectedContentLength;
@@ -295,6 +320,12 @@ bool OrvVersionUpdateOperation::didReceiveDataOfLength(const char* data, std::si
     if (isCancelled()) {
         failed_ = true;
         return false;
+    }
+    const std::uint64_t size = settings_.verdict.size();
+    if (length > size - std::min(size, offset_ + std::uint64_t(recivedDataLength))) {
+        // More than the record announced: never the package, perhaps never ending.
+        failed_ = true;
+        return fail(FailureReason::TooLarge);
     }
     if (!writer_.isOpen() || !writer_.write(data, length)) {
         failed_ = true;

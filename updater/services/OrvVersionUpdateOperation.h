@@ -28,15 +28,24 @@ namespace orv {
 // moved into the download folder. After a dropped transfer the partial file stays and the next
 // attempt at the same package asks only for the rest (Range, guarded by If-Range); a server that
 // sends the whole body again starts it over. An HTTP status of 400 or above, a transfer error, a
-// write error, an idle time-out or a failed verdict fails the download; cancelling aborts it
+// write error, an idle time-out, a transfer slower than the lowest speed (its partial data stays
+// too), a response announcing more than the record's size or a body growing past it (refused
+// before the block is stored), or a failed verdict fails the download; cancelling aborts it
 // without any report.
 class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiver {
   public:
+    static constexpr long kLowSpeedLimit = 1024;              // bytes per second
+    static constexpr std::chrono::seconds kLowSpeedTime{60};  // the span it is averaged over
+
     struct Settings {
         PackageVerdict verdict;      // what the package must be
         std::string downloadFolder;  // empty: the user's download folder (created when missing)
         std::string cacheFolder;     // empty: $XDG_CACHE_HOME/OrvBrowser
         double idleTimeout = 30.0;   // longest time without any byte from the server
+        // The download fails when it averages below lowSpeedLimit bytes per second for
+        // lowSpeedTime.
+        long lowSpeedLimit = kLowSpeedLimit;
+        std::chrono::seconds lowSpeedTime = kLowSpeedTime;
     };
     // Reported as the percentage while neither the response nor the record tells the size.
     static constexpr int kUnknownProgress = -1;
@@ -82,6 +91,7 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     enum class Transfer { Completed, Failed, RangeRefused };
     Transfer runTransfer();
     bool startBody(const HttpTransfer::Response& response);
+    bool announcesTooMuch(const HttpTransfer::Response& response) const;
     bool verifyAndPublish();
     int progress() const;
     std::string downloadFolder() const;

@@ -40,7 +40,7 @@ std::optional<std::vector<unsigned char>> PackageSignature::decodeBase64(const s
     return bytes;
 }
 
-bool PackageSignature::verify(const Digest& digest, const std::string& signatureBase64,
+bool PackageSignature::verify(const std::string& message, const std::string& signatureBase64,
                               const std::string& publicKeyBase64) {
     const auto key = decodeBase64(publicKeyBase64);
     const auto signature = decodeBase64(signatureBase64);
@@ -55,8 +55,9 @@ bool PackageSignature::verify(const Digest& digest, const std::string& signature
                                                                     EVP_MD_CTX_free);
     return publicKey && context &&
            EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) == 1 &&
-           EVP_DigestVerify(context.get(), signature->data(), signature->size(), digest.data(),
-                            digest.size()) == 1;
+           EVP_DigestVerify(context.get(), signature->data(), signature->size(),
+                            reinterpret_cast<const unsigned char*>(message.data()),
+                            message.size()) == 1;
 }
 
 }  // namespace orv

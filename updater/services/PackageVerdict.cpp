@@ -4,12 +4,8 @@
 
 namespace orv {
 
-PackageVerdict::PackageVerdict(std::uint64_t size, std::string hash, std::string sign,
-                               std::string signingKey)
-    : size_(size),
-      hash_(std::move(hash)),
-      sign_(std::move(sign)),
-      signingKey_(std::move(signingKey)) {}
+PackageVerdict::PackageVerdict(std::uint64_t size, std::string hash)
+    : size_(size), hash_(std::move(hash)) {}
 
 std::string PackageVerdict::hex(const PackageSignature::Digest& digest) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -30,9 +26,6 @@ FailureReason::Kind PackageVerdict::rejection(std::uint64_t size,
     if (hash_.size() != digest.size() * 2 ||
         strncasecmp(hash_.c_str(), hex(digest).c_str(), hash_.size()) != 0) {
         return FailureReason::DigestMismatch;
-    }
-    if (!signingKey_.empty() && !PackageSignature::verify(digest, sign_, signingKey_)) {
-        return FailureReason::BadSignature;
     }
     return FailureReason::None;
 }

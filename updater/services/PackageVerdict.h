@@ -8,16 +8,15 @@
 
 namespace orv {
 
-// What a downloaded package must be, as the version record announced it: its size, its SHA-256
-// digest (64 hexadecimal digits, either letter case) and, when a signing key is configured, an
-// Ed25519 signature of that digest. A record without a hash accepts nothing.
+// What a downloaded package must be, as the version record announced it (and, with signing keys,
+// its verified signature vouched for): its size and its SHA-256 digest (64 hexadecimal digits,
+// either letter case). A record without a hash accepts nothing.
 class PackageVerdict {
   public:
     PackageVerdict() = default;
-    // `signingKey`: base64 raw public key; empty accepts packages without looking at `sign`.
-    PackageVerdict(std::uint64_t size, std::string hash, std::string sign, std::string signingKey);
+    PackageVerdict(std::uint64_t size, std::string hash);
 
-    // None for the announced package; else WrongSize, DigestMismatch or BadSignature.
+    // None for the announced package; else WrongSize or DigestMismatch.
     FailureReason::Kind rejection(std::uint64_t size, const PackageSignature::Digest& digest) const;
 
     std::uint64_t size() const { return size_; }
@@ -28,8 +27,6 @@ class PackageVerdict {
   private:
     std::uint64_t size_ = 0;
     std::string hash_;
-    std::string sign_;
-    std::string signingKey_;
 };
 
 }  // namespace orv

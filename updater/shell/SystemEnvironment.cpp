@@ -20,8 +20,8 @@ OrvAboutWindowController::Environment OrvAboutWindowController::Environment::sys
     };
     environment.makeDownloadOperation = [](QObject* observer, const VersionInfo& record) {
         OrvVersionUpdateOperation::Settings settings;
-        settings.verdict =
-            PackageVerdict(record.size(), record.hash(), record.sign(), ORV_UPDATE_SIGNING_KEY);
+        // With signing keys the check has verified the offer that announced this size and digest.
+        settings.verdict = PackageVerdict(record.size(), record.hash());
         return std::make_unique<OrvVersionUpdateOperation>(observer, record.versionURL(),
                                                            std::move(settings));
     };

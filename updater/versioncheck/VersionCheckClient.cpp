@@ -2,6 +2,7 @@
 
 #include "updater/services/LogCategories.h"
 #include "updater/text/UrlPercentEscaper.h"
+#include "updater/versioncheck/OfferVerification.h"
 #include "updater/versioncheck/SystemVersionProbe.h"
 #include "updater/versioncheck/VersionCheckOutcome.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
@@ -12,6 +13,7 @@ VersionCheckClient::Settings VersionCheckClient::defaultSettings() {
     Settings settings;
     settings.serviceUrl = ORV_UPDATE_SERVICE_URL;
     settings.uin = ORV_UPDATE_REQUEST_UIN;
+    settings.signingKeys = OfferVerification::keyList(ORV_UPDATE_SIGNING_KEY);
     return settings;
 }
 
@@ -32,8 +34,24 @@ VersionInfo VersionCheckClient::checkVersion(const std::string& localVersion,
                                                      reply.status, reply.body, &reason);
     if (reason) {
         qCInfo(checkLog, "check failed: %s", reason.text().c_str());
+        return record;
     }
-    return record;
+    auto outcome = OfferVerification::check(record, settings_.signingKeys, localVersion);
+    switch (outcome.verdict) {
+        case OfferVerification::Verdict::Rejected:
+            qCInfo(checkLog, "check failed: %s", outcome.failure.text().c_str());
+            break;
+        case OfferVerification::Verdict::NotNewer:
+            qCInfo(checkLog, "signed offer of %s is not newer than %s: no update",
+                   record.version().c_str(), localVersion.c_str());
+            break;
+        case OfferVerification::Verdict::Verified:
+            qCInfo(checkLog, "offer of %s verified", record.version().c_str());
+            break;
+        case OfferVerification::Verdict::Trusted:
+            break;
+    }
+    return std::move(outcome.record);
 }
 
 VersionInfo VersionCheckClient::checkVersion(const std::string& localVersion) {

@@ -3,8 +3,10 @@
 #include "updater/services/HttpTransfer.h"
 #include "updater/versioncheck/VersionInfo.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -12,18 +14,25 @@ namespace orv {
 // the outcome into a record.
 class VersionCheckClient {
   public:
+    static constexpr std::chrono::milliseconds kDeadline{30000};
+
     struct Settings {
         std::string serviceUrl;
         std::string uin;
-        HttpTransfer::Options transport{.maxBodyBytes = 1024 * 1024};
+        HttpTransfer::Options transport{
+            .deadline = kDeadline, .maxBodyBytes = 1024 * 1024, .caFile = {}};
+        // Base64 Ed25519 public keys that sign offers (OfferVerification); none: unsigned.
+        std::vector<std::string> signingKeys;
     };
-    // The build settings: the service address and account number, a 5 s idle time-out, replies
-    // of at most 1 MiB.
+    // The build settings: the service address, account number and signing keys, a 5 s idle
+    // time-out, a 30 s deadline, replies of at most 1 MiB.
     static Settings defaultSettings();
 
     explicit VersionCheckClient(Settings settings = defaultSettings());
 
-    // Never fails: a failed exchange gives a record with isConnectionError set.
+    // Never fails: a failed exchange, or with signing keys an offer whose signature does not
+    // verify, gives a record with isConnectionError set; a signed offer that is not newer than
+    // `localVersion` gives a record without hasNewVersion.
     VersionInfo checkVersion(const std::string& localVersion, std::int32_t osVersionNumber);
     // Asks the running system for its version number first.
     VersionInfo checkVersion(const std::string& localVersion);
