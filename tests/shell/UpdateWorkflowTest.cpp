@@ -348,6 +348,9 @@ TEST_F(UpdateWorkflowTest, FloodOfSignalsWhileTheServiceStallsRunsOneCheck) {
     e.makeCheckOperation = [serviceUrl](QObject* observer, const std::string& version) {
         VersionCheckClient::Settings settings = VersionCheckClient::defaultSettings();
         settings.serviceUrl = *serviceUrl;
+        // The stalled check must outlast the whole flood, however slow the machine.
+        settings.transport.idleTimeout = std::chrono::minutes(3);
+        settings.transport.deadline = std::chrono::minutes(3);
         return std::make_unique<OrvVersionCheckOperation>(observer, version, settings);
     };
     UpdateWindow updateWindow(std::move(e));
