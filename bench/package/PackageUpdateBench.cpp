@@ -536,10 +536,9 @@ int drive(const Options& options, char** argv) {
     bool ok = digest.has_value() && localPort > 0 && (!nginx || nginx->port() > 0) &&
               !display.name().empty();
     if (!ok) {
-        std::printf("cannot start: %s\n",
-                    nginx && nginx->port() < 0 ? nginx->error().c_str()
-                    : display.name().empty()   ? "no Xvfb"
-                                               : "no package or local server");
+        std::printf("cannot start: %s\n", nginx && nginx->port() < 0 ? nginx->error().c_str()
+                                          : display.name().empty()   ? "no Xvfb"
+                                                                   : "no package or local server");
     }
 
     const std::string background = std::to_string(kNice);
@@ -584,10 +583,9 @@ int drive(const Options& options, char** argv) {
         fs::permissions(runtime, fs::perms::owner_all);
         args.insert(args.end(), {self.string(), "--window-run", url, std::to_string(options.size),
                                  digest ? digest->sha256 : "", work.string()});
-        std::vector<std::string> changes{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(),
-                                         "HOME=" + work.string(),
-                                         "XDG_RUNTIME_DIR=" + runtime.string(),
-                                         "XDG_CONFIG_HOME=" + (work / "config").string()};
+        std::vector<std::string> changes{
+            "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(), "HOME=" + work.string(),
+            "XDG_RUNTIME_DIR=" + runtime.string(), "XDG_CONFIG_HOME=" + (work / "config").string()};
         if (bridge) {
             args.push_back(readerScript.string());
             changes.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
@@ -691,7 +689,8 @@ int drive(const Options& options, char** argv) {
     const fs::path resumeWork = dir / "resume";
     OperationRun resumed, full;
     if (ok) {
-        const OperationRun dropped = download(localUrl + "?drop=" + half, record, resumeWork, traffic);
+        const OperationRun dropped =
+            download(localUrl + "?drop=" + half, record, resumeWork, traffic);
         resumed = download(localUrl, record, resumeWork, traffic);
         fs::remove_all(resumeWork);
         full = download(localUrl, record, dir / "full", traffic);
