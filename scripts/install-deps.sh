@@ -14,6 +14,7 @@ packages=(
     libxcb1-dev openbox
     libqt5webkit5 python3-pyqt5.qtwebkit
     qt6-qpa-plugins dbus at-spi2-core python3-pyatspi
+    nginx-light time
 )
 (($#)) && packages=("$@")
 
