@@ -3,15 +3,15 @@
 //   move into the download folder), from nginx on loopback, once with the accessibility bridge
 //   off and once on with a screen reader reading the window, against `curl -o` from the same
 //   server and `openssl dgst -sha256` of the package. Every party gets the same preparation
-//   (or none), each round starts with another party, and each ratio is given as its median and
-//   spread over the rounds. Beside them: the longest stall of the window's main loop, also with
+//   (or none), the order changes from round to round, and each ratio is given as its median
+//   and spread over the rounds. Beside them: the longest stall of the window's main loop, also with
 //   the machine's own pauses taken out (a real-time thread that could not run either), and the
 //   screen reader's longest wait for an answer; then a download resumed at half way against a
 //   full restart.
 // Usage: orv_bench_package [--size BYTES] [--rounds N] [--server nginx|inprocess]
 //                          [--prepare none|scratch] [--only window|bridge|operation]
 //   --size: the package size (default 1 GiB, or ORV_BENCH_PACKAGE_SIZE);
-//   --rounds: rounds of all parties (default 5);
+//   --rounds: rounds of all parties (default 8: each order of a balanced Latin square twice);
 //   --server: nginx (default) or the update-service stand-in's routes in this process;
 //   --prepare: none (default), or write and delete a package-sized scratch file before each run;
 //   --only: runs just one party each round and prints every run (for profiling).
@@ -460,7 +460,7 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
 
 struct Options {
     std::uint64_t size = 1ULL << 30;
-    int rounds = 5;
+    int rounds = 8;
     std::string server = "nginx";
     std::string prepare = "none";
     std::string only;
@@ -636,8 +636,11 @@ int drive(const Options& options, char** argv) {
         return ok ? 0 : 1;
     }
 
-    // Each round starts with another party, so that none always pays for what the one before it
-    // left behind (freed blocks, dirty pages, a warm cache).
+    // The order of each round: a balanced Latin square, so that over four rounds each party
+    // starts once and follows each other party once; none always pays for what one particular
+    // party left behind (a package-sized file just freed makes the next writer's pages cheap
+    // under some hypervisors; dirty pages still being written back).
+    constexpr std::size_t kOrders[4][4] = {{0, 1, 3, 2}, {1, 2, 0, 3}, {2, 3, 1, 0}, {3, 0, 2, 1}};
     const std::vector<std::function<PartyRun()>> parties = {
         [&] { return window(false); }, [&] { return window(true); }, curl, openssl};
     orv::bench::Spread offRatio, onRatio, offCurl, onCurl, oursOff, oursOn, curlWall, opensslWall;
@@ -646,8 +649,7 @@ int drive(const Options& options, char** argv) {
     bool realTime = true;
     for (int round = 0; round < options.rounds && ok; ++round) {
         std::vector<PartyRun> runs(parties.size());
-        for (std::size_t i = 0; i < parties.size(); ++i) {
-            const std::size_t party = (std::size_t(round) + i) % parties.size();
+        for (const std::size_t party : kOrders[round % 4]) {
             runs[party] = parties[party]();
         }
         ok = std::all_of(runs.begin(), runs.end(), [](const PartyRun& r) { return r.wall > 0; });
