@@ -157,8 +157,18 @@ struct Stall {
     double ms = 0;
     double at = 0;        // seconds after the press
     double pausedMs = 0;  // how long the machine itself was paused within it
+    double waitedMs = 0;  // how long the main thread waited for a core within it
     double beyondPausesMs() const { return ms - pausedMs; }
+    double ownMs() const { return std::max(0.0, ms - pausedMs - waitedMs); }
 };
+
+// How long the calling thread has waited for a core (runnable, other threads running) so far,
+// in milliseconds; 0 where the kernel does not say.
+double runQueueWaitMs() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    double running = 0, waiting = 0;
+    return stat >> running >> waiting ? waiting / 1e6 : 0.0;
+}
 
 // The screen reader stand-in, reading the window while it runs.
 class Reader {
@@ -277,18 +287,26 @@ int windowRun(int argc, char** argv) {
         }
     }
 
-    // Every time the main loop came back later than the ticker asked.
-    std::vector<orv::bench::MachinePauses::Interval> gaps;
+    // Every time the main loop came back later than the ticker asked, and how long the thread
+    // waited for a core meanwhile (behind other programs: a busy machine, not our work).
+    struct Gap {
+        orv::bench::MachinePauses::Interval span;
+        double waitedMs;
+    };
+    std::vector<Gap> gaps;
     gaps.reserve(4096);
     Clock::time_point last;
+    double lastWait = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     const auto tick = [&] {
         const auto now = Clock::now();
+        const double wait = runQueueWaitMs();
         if (now - last > std::chrono::milliseconds(kTickMs + 1) && gaps.size() < 4096) {
-            gaps.push_back({last, now});
+            gaps.push_back({{last, now}, wait - lastWait});
         }
         last = now;
+        lastWait = wait;
     };
     QObject::connect(&ticker, &QTimer::timeout, tick);
     orv::bench::MachinePauses pauses;
@@ -296,6 +314,7 @@ int windowRun(int argc, char** argv) {
     const double mainCpu = threadCpuSeconds();
     const auto start = Clock::now();
     last = start;
+    lastWait = runQueueWaitMs();
     ticker.start(kTickMs);
     // A real event loop: it sleeps until an event comes, as the application's does. A failure
     // ends it too.
@@ -317,23 +336,25 @@ int windowRun(int argc, char** argv) {
     const auto ms = [](Clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count();
     };
-    Stall measured, beyond;
+    Stall measured, beyond, own;
     for (const auto& gap : gaps) {
         Stall stall;
-        stall.ms = ms(gap.to - gap.from) - kTickMs;
-        stall.at = seconds(gap.to - start);
-        stall.pausedMs = std::min(stall.ms, ms(pauses.within(gap.from, gap.to)));
+        stall.ms = ms(gap.span.to - gap.span.from) - kTickMs;
+        stall.at = seconds(gap.span.to - start);
+        stall.pausedMs = std::min(stall.ms, ms(pauses.within(gap.span.from, gap.span.to)));
+        stall.waitedMs = std::min(stall.ms, gap.waitedMs);
         measured = stall.ms > measured.ms ? stall : measured;
         beyond = stall.beyondPausesMs() > beyond.beyondPausesMs() ? stall : beyond;
+        own = stall.ownMs() > own.ownMs() ? stall : own;
     }
     const bool ok = controller.updateState() == orv::DownloadSuccessAppNotRunning;
     std::printf(
         "result ok %d wall %.4f cpu %.4f main_cpu %.4f stall_ms %.2f stall_at %.3f "
-        "stall_paused_ms %.2f beyond_ms %.2f beyond_at %.3f beyond_paused_ms %.2f realtime %d "
-        "%s\n",
+        "stall_paused_ms %.2f beyond_ms %.2f beyond_at %.3f beyond_paused_ms %.2f "
+        "beyond_waited_ms %.2f own_ms %.2f own_at %.3f realtime %d %s\n",
         ok ? 1 : 0, wall, cpuUsed, mainCpuUsed, measured.ms, measured.at, measured.pausedMs,
-        beyond.beyondPausesMs(), beyond.at, beyond.pausedMs, pauses.realTime() ? 1 : 0,
-        reader ? reader->finish().c_str() : "");
+        beyond.beyondPausesMs(), beyond.at, beyond.pausedMs, beyond.waitedMs, own.ownMs(), own.at,
+        pauses.realTime() ? 1 : 0, reader ? reader->finish().c_str() : "");
     return ok ? 0 : 1;
 }
 
@@ -624,9 +645,11 @@ int drive(const Options& options, char** argv) {
                 auto f = run.window;
                 std::printf(
                     "whole update %.3f s, cpu %.3f s, main-thread cpu %.3f s; longest stall %.1f "
-                    "ms, beyond the machine's pauses %.1f ms; reader longest %.1f ms%s\n",
+                    "ms, beyond the machine's pauses %.1f ms (%.1f ms of it waiting for a core), "
+                    "its own %.1f ms; reader longest %.1f ms%s\n",
                     run.wall, run.cpu, f["main_cpu"], f["stall_ms"], f["beyond_ms"],
-                    f["longest_ms"], run.wall > 0 ? "" : " FAILED");
+                    f["beyond_waited_ms"], f["own_ms"], f["longest_ms"],
+                    run.wall > 0 ? "" : " FAILED");
             }
             std::fflush(stdout);
         }
@@ -644,7 +667,8 @@ int drive(const Options& options, char** argv) {
     const std::vector<std::function<PartyRun()>> parties = {
         [&] { return window(false); }, [&] { return window(true); }, curl, openssl};
     orv::bench::Spread offRatio, onRatio, offCurl, onCurl, oursOff, oursOn, curlWall, opensslWall;
-    orv::bench::Spread offStall, onStall, offBeyond, onBeyond, readerLongest, mainCpuOff, mainCpuOn;
+    orv::bench::Spread offStall, onStall, offBeyond, onBeyond, offWaited, onWaited, offOwn, onOwn;
+    orv::bench::Spread readerLongest, mainCpuOff, mainCpuOn;
     orv::bench::Spread cpuOff, cpuOn, cpuCurl, cpuOpenssl;
     bool realTime = true;
     for (int round = 0; round < options.rounds && ok; ++round) {
@@ -673,6 +697,10 @@ int drive(const Options& options, char** argv) {
         onStall.add(runs[1].window["stall_ms"]);
         offBeyond.add(runs[0].window["beyond_ms"]);
         onBeyond.add(runs[1].window["beyond_ms"]);
+        offWaited.add(runs[0].window["beyond_waited_ms"]);
+        onWaited.add(runs[1].window["beyond_waited_ms"]);
+        offOwn.add(runs[0].window["own_ms"]);
+        onOwn.add(runs[1].window["own_ms"]);
         mainCpuOff.add(runs[0].window["main_cpu"]);
         mainCpuOn.add(runs[1].window["main_cpu"]);
         readerLongest.add(runs[1].window["longest_ms"]);
@@ -734,9 +762,17 @@ int drive(const Options& options, char** argv) {
             "longest main-loop stall beyond the machine's own pauses (ms): %s; with the bridge "
             "%s\n",
             offBeyond.text("%.1f").c_str(), onBeyond.text("%.1f").c_str());
+        std::printf(
+            "  of that stall, the main thread waited for a core behind other programs (ms): "
+            "%s; with the bridge %s\n",
+            offWaited.text("%.1f").c_str(), onWaited.text("%.1f").c_str());
     } else {
         std::printf("machine pauses not told apart: no real-time priority for the probe\n");
     }
+    // What is left once the machine's pauses and the waits for a core are taken out: the main
+    // thread running or blocked, i.e. the window's own doing.
+    std::printf("longest main-loop stall of the window's own (ms): %s; with the bridge %s\n",
+                offOwn.text("%.1f").c_str(), onOwn.text("%.1f").c_str());
     std::printf("screen reader's longest wait for an answer (ms): %s\n",
                 readerLongest.text("%.1f").c_str());
     std::printf("load average at the end: %.2f\n", [] {
