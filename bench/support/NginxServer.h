@@ -2,7 +2,7 @@
 
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+extern char** environ;
 
 namespace orv::bench {
 
@@ -102,15 +104,16 @@ class NginxServer {
                 << "    root " << root.string() << ";\n"
                 << "  }\n}\n";
         }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setpriority(PRIO_PROCESS, 0, nice);
-            ::execlp("nginx", "nginx", "-p", dir.c_str(), "-e", (dir + "/logs/error.log").c_str(),
-                     "-c", config.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        if (pid < 0) {
-            error_ = "cannot fork";
+        const std::string nicely = std::to_string(nice);
+        const std::string errors = dir + "/logs/error.log";
+        const std::string configPath = config.string();
+        const char* argv[] = {"nice",      "-n", nicely.c_str(), "nginx", "-p",
+                              dir.c_str(), "-e", errors.c_str(), "-c",    configPath.c_str(),
+                              nullptr};
+        pid_t pid = -1;
+        if (::posix_spawnp(&pid, "nice", nullptr, nullptr, const_cast<char* const*>(argv),
+                           environ) != 0) {
+            error_ = "cannot start nice nginx";
             return false;
         }
         for (int i = 0; i < 500; ++i) {
