@@ -646,9 +646,9 @@ int drive(const Options& options, char** argv) {
                 std::printf(
                     "whole update %.3f s, cpu %.3f s, main-thread cpu %.3f s; longest stall %.1f "
                     "ms, beyond the machine's pauses %.1f ms (%.1f ms of it waiting for a core), "
-                    "its own %.1f ms; reader longest %.1f ms%s\n",
+                    "its own %.1f ms; reader: %.0f queries, %.0f events, longest wait %.1f ms%s\n",
                     run.wall, run.cpu, f["main_cpu"], f["stall_ms"], f["beyond_ms"],
-                    f["beyond_waited_ms"], f["own_ms"], f["longest_ms"],
+                    f["beyond_waited_ms"], f["own_ms"], f["queries"], f["events"], f["longest_ms"],
                     run.wall > 0 ? "" : " FAILED");
             }
             std::fflush(stdout);
@@ -668,7 +668,7 @@ int drive(const Options& options, char** argv) {
         [&] { return window(false); }, [&] { return window(true); }, curl, openssl};
     orv::bench::Spread offRatio, onRatio, offCurl, onCurl, oursOff, oursOn, curlWall, opensslWall;
     orv::bench::Spread offStall, onStall, offBeyond, onBeyond, offWaited, onWaited, offOwn, onOwn;
-    orv::bench::Spread readerLongest, mainCpuOff, mainCpuOn;
+    orv::bench::Spread readerLongest, readerEvents, mainCpuOff, mainCpuOn;
     orv::bench::Spread cpuOff, cpuOn, cpuCurl, cpuOpenssl;
     bool realTime = true;
     for (int round = 0; round < options.rounds && ok; ++round) {
@@ -704,6 +704,7 @@ int drive(const Options& options, char** argv) {
         mainCpuOff.add(runs[0].window["main_cpu"]);
         mainCpuOn.add(runs[1].window["main_cpu"]);
         readerLongest.add(runs[1].window["longest_ms"]);
+        readerEvents.add(runs[1].window["events"]);
         realTime = realTime && runs[0].window["realtime"] == 1 && runs[1].window["realtime"] == 1;
         std::printf(
             "round %d: update %.3f s, with the bridge %.3f s, curl -o %.3f s, openssl %.3f s\n",
@@ -773,8 +774,8 @@ int drive(const Options& options, char** argv) {
     // thread running or blocked, i.e. the window's own doing.
     std::printf("longest main-loop stall of the window's own (ms): %s; with the bridge %s\n",
                 offOwn.text("%.1f").c_str(), onOwn.text("%.1f").c_str());
-    std::printf("screen reader's longest wait for an answer (ms): %s\n",
-                readerLongest.text("%.1f").c_str());
+    std::printf("screen reader's longest wait for an answer (ms): %s; events it received: %s\n",
+                readerLongest.text("%.1f").c_str(), readerEvents.text("%.0f").c_str());
     std::printf("load average at the end: %.2f\n", [] {
         double load = -1;
         return ::getloadavg(&load, 1) == 1 ? load : -1.0;
