@@ -807,15 +807,28 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The bridge's runs need an AT-SPI bus: the whole benchmark runs in a D-Bus session of its
-    // own, which starts the accessibility bus and registry when the first client asks.
+    // own, which starts the accessibility bus and registry when the first client asks. The bus
+    // puts its socket into XDG_RUNTIME_DIR (else the home folder, where other sessions of the
+    // same user put and remove theirs): a private one, removed at the end.
     if (std::getenv("ORV_BENCH_SESSION") == nullptr) {
+        std::string pattern = (fs::temp_directory_path() / "orv-bench-runtime-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
         ::setenv("ORV_BENCH_SESSION", "1", 1);
-        std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        std::vector<std::string> args{"dbus-run-session", "--"};
         args.insert(args.end(), argv, argv + argc);
-        args.push_back(nullptr);
-        ::execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session");
-        return 1;
+        int status = 1;
+        const pid_t session = spawn(args, {}, STDOUT_FILENO);
+        const bool ran = session > 0 && ::waitpid(session, &status, 0) == session;
+        fs::remove_all(pattern);
+        if (!ran) {
+            std::perror("dbus-run-session");
+            return 1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     }
     return drive(options, argv);
 }
