@@ -188,6 +188,8 @@ void benchDownload(std::uint64_t size, const fs::path& dir, int rounds) {
             }
         }
         ok = c.ok && o.ok;
+        std::printf("round %d: ours %.3f s, curl %.3f s\n", round + 1, o.wall, c.wall);
+        std::fflush(stdout);
         ratio.add(o.wall / c.wall);
         curlWall.add(c.wall);
         oursWall.add(o.wall);
