@@ -1,12 +1,15 @@
 // Side-by-side figures for the services:
-//   the package download through OrvVersionUpdateOperation (every progress report handled by a
-//   Qt main loop that formats a line) against `curl -o`, wall time and peak RSS;
+//   the package download through OrvVersionUpdateOperation alone (every progress report handled
+//   by a Qt main loop that formats a line) against `curl -o`, both from nginx on loopback, wall
+//   time (median and spread over rounds, each round starting with the other side) and peak RSS;
 //   isProcessRunning("OrvBrowser") with a few hundred extra processes against `pgrep -x`.
-// Usage: orv_bench_services [--size BYTES] [--processes N]   (or ORV_BENCH_PACKAGE_SIZE)
+// Usage: orv_bench_services [--size BYTES] [--rounds N] [--processes N]   (or
+// ORV_BENCH_PACKAGE_SIZE)
 
 #include "bench/support/BenchPackage.h"
+#include "bench/support/NginxServer.h"
+#include "bench/support/Spread.h"
 #include "tools/update_service_simulator/FileDigest.h"
-#include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
 #include "updater/services/OrvVersionUpdateOperation.h"
 #include "updater/services/PelProcessInfo.h"
@@ -30,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,31 +85,6 @@ void resetPeakRss() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Runs the simulator's package routes in a child process so its memory is not counted here.
-pid_t startServer(const fs::path& packageDir, int& port) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return -1;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        httplib::Server server;
-        orv::sim::addPackageRoutes(server, packageDir.string());
-        const int bound = server.bind_to_any_port("127.0.0.1");
-        [[maybe_unused]] const ssize_t n = ::write(fds[1], &bound, sizeof bound);
-        ::close(fds[1]);
-        server.listen_after_bind();
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    if (::read(fds[0], &port, sizeof port) != ssize_t(sizeof port)) {
-        port = -1;
-    }
-    ::close(fds[0]);
-    return pid;
-}
-
 pid_t spawn(std::vector<std::string> args, bool quiet) {
     std::vector<char*> argv;
     for (auto& arg : args) {
@@ -132,25 +111,30 @@ struct Run {
     bool ok = false;
 };
 
+// curl's peak RSS comes from GNU time, which starts it: a process started from this one would
+// inherit this process's peak as its own (the kernel keeps the peak across exec).
 Run curlDownload(const std::string& url, const fs::path& out) {
     Run run;
+    const fs::path peak = out.string() + ".rss";
     const auto start = Clock::now();
-    const pid_t pid = spawn({"curl", "-s", "-f", "-o", out.string(), url}, true);
+    const pid_t pid = spawn({"/usr/bin/time", "-f", "%M", "-o", peak.string(), "nice", "-n",
+                             std::to_string(orv::OperationQueue::kBackgroundNice), "curl", "-s",
+                             "-f", "-o", out.string(), url},
+                            true);
     int status = 0;
-    rusage usage{};
-    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
         run.wall = seconds(Clock::now() - start);
-        run.peakKiB = usage.ru_maxrss;
+        std::ifstream(peak) >> run.peakKiB;
         run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     fs::remove(out);
+    fs::remove(peak);
     return run;
 }
 
-Run ourDownload(const std::string& url, const fs::path& package, const fs::path& folder,
-                std::size_t& reports) {
+Run ourDownload(const std::string& url, const std::optional<orv::sim::FileDigest::Result>& digest,
+                const fs::path& folder, std::size_t& reports) {
     orv::OrvVersionUpdateOperation::Settings settings;
-    const auto digest = orv::sim::FileDigest::sha256(package.string());
     if (digest) {
         settings.verdict = orv::PackageVerdict(digest->size, digest->sha256);
     }
@@ -176,45 +160,60 @@ Run ourDownload(const std::string& url, const fs::path& package, const fs::path&
     return run;
 }
 
-void benchDownload(std::uint64_t size, const fs::path& dir, pid_t server, int port) {
-    if (server <= 0 || port <= 0) {
-        std::printf("download: cannot start the loopback server\n");
+void benchDownload(std::uint64_t size, const fs::path& dir, int rounds) {
+    // nginx stands for the update server, at the priority of the updater's workers (and the
+    // reference curl gets the same), so that each side has the same share of the cores.
+    orv::bench::NginxServer server(dir / "packages", dir / "nginx",
+                                   orv::OperationQueue::kBackgroundNice);
+    if (server.port() <= 0) {
+        std::printf("download: cannot start nginx: %s\n", server.error().c_str());
         return;
     }
-    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/packages/";
-    Run curlBest{1e9, 0, true};
-    Run oursBest{1e9, 0, true};
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    const auto digest = orv::sim::FileDigest::sha256((dir / "packages" / "pkg.bin").string());
+    orv::bench::Spread ratio, curlWall, oursWall;
+    long curlPeak = 0, oursPeak = 0;
+    bool ok = true;
     std::size_t reports = 0;
-    for (int round = 0; round < 2; ++round) {
-        // Each run starts without the previous run's dirty pages still being written back.
-        ::sync();
-        const Run c = curlDownload(base + "pkg.bin", dir / "curl.bin");
-        ::sync();
-        const Run o =
-            ourDownload(base + "pkg.bin", dir / "packages" / "pkg.bin", dir / "ours", reports);
-        curlBest.ok = curlBest.ok && c.ok;
-        oursBest.ok = oursBest.ok && o.ok;
-        curlBest.wall = std::min(curlBest.wall, c.wall);
-        oursBest.wall = std::min(oursBest.wall, o.wall);
-        curlBest.peakKiB = std::max(curlBest.peakKiB, c.peakKiB);
-        oursBest.peakKiB = std::max(oursBest.peakKiB, o.peakKiB);
+    for (int round = 0; round < rounds && ok; ++round) {
+        // Each run starts without the previous run's dirty pages still being written back, and
+        // every other round starts with the other side.
+        Run c, o;
+        for (int i = 0; i < 2; ++i) {
+            ::sync();
+            if ((round + i) % 2 == 0) {
+                c = curlDownload(base + "pkg.bin", dir / "curl.bin");
+            } else {
+                o = ourDownload(base + "pkg.bin", digest, dir / "ours", reports);
+            }
+        }
+        ok = c.ok && o.ok;
+        std::printf("round %d: ours %.3f s, curl %.3f s\n", round + 1, o.wall, c.wall);
+        std::fflush(stdout);
+        ratio.add(o.wall / c.wall);
+        curlWall.add(c.wall);
+        oursWall.add(o.wall);
+        curlPeak = std::max(curlPeak, c.peakKiB);
+        oursPeak = std::max(oursPeak, o.peakKiB);
     }
     std::size_t smallReports = 0;
-    const Run small =
-        ourDownload(base + "small.bin", dir / "packages" / "small.bin", dir / "ours", smallReports);
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
+    const Run small = ourDownload(
+        base + "small.bin", orv::sim::FileDigest::sha256((dir / "packages" / "small.bin").string()),
+        dir / "ours", smallReports);
+    server.stop();
 
-    std::printf("package: %llu bytes, %zu progress reports\n", (unsigned long long)size, reports);
-    std::printf("download wall: ours %.3f s, curl %.3f s (%s)\n", oursBest.wall, curlBest.wall,
-                oursBest.ok && curlBest.ok ? "both complete" : "A DOWNLOAD FAILED");
-    std::printf("ratio download/curl wall: %.2f\n", oursBest.wall / curlBest.wall);
-    std::printf("peak rss: ours %ld KiB (%ld KiB at 1/8 size), curl %ld KiB\n", oursBest.peakKiB,
-                small.peakKiB, curlBest.peakKiB);
+    std::printf("package: %llu bytes from nginx, %zu progress reports\n", (unsigned long long)size,
+                reports);
+    std::printf("download wall: ours %s s, curl %s s (%s)\n", oursWall.text("%.3f").c_str(),
+                curlWall.text("%.3f").c_str(),
+                ok ? "every download complete" : "A DOWNLOAD FAILED");
+    std::printf("ratio download/curl wall: %s\n", ratio.text().c_str());
+    std::printf("peak rss: ours %ld KiB (%ld KiB at 1/8 size), curl %ld KiB\n", oursPeak,
+                small.peakKiB, curlPeak);
     std::printf("ratio download/curl peak rss: %.2f\n",
-                double(oursBest.peakKiB) / double(std::max(curlBest.peakKiB, 1L)));
+                double(oursPeak) / double(std::max(curlPeak, 1L)));
     std::printf("ratio download peak rss full/eighth size: %.2f\n",
-                double(oursBest.peakKiB) / double(std::max(small.peakKiB, 1L)));
+                double(oursPeak) / double(std::max(small.peakKiB, 1L)));
 }
 
 void benchProcessCheck(int extra) {
@@ -269,16 +268,20 @@ int main(int argc, char** argv) {
         size = std::strtoull(env, nullptr, 10);
     }
     int processes = 300;
+    int rounds = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--size") {
             size = std::strtoull(argv[i + 1], nullptr, 10);
+        } else if (option == "--rounds") {
+            rounds = std::max(std::atoi(argv[i + 1]), 1);
         } else if (option == "--processes") {
             processes = std::clamp(std::atoi(argv[i + 1]), 0, 2000);
         }
     }
     if (size == 0) {
-        std::fprintf(stderr, "usage: orv_bench_services [--size BYTES] [--processes N]\n");
+        std::fprintf(stderr,
+                     "usage: orv_bench_services [--size BYTES] [--rounds N] [--processes N]\n");
         return 2;
     }
     std::string pattern = (fs::temp_directory_path() / "orv-bench-XXXXXX").string();
@@ -288,11 +291,8 @@ int main(int argc, char** argv) {
     fs::create_directories(packages);
     orv::bench::makePackage(packages / "pkg.bin", size);
     orv::bench::makePackage(packages / "small.bin", std::max<std::uint64_t>(size / 8, 1));
-    int port = -1;
-    const pid_t server = startServer(packages, port);  // forked before any thread exists
-
     QCoreApplication app(argc, argv);
-    benchDownload(size, dir, server, port);
+    benchDownload(size, dir, rounds);
     benchProcessCheck(processes);
     fs::remove_all(dir);
     return 0;
