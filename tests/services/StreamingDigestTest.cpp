@@ -7,7 +7,10 @@
 
 #include <openssl/sha.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orv {
@@ -69,19 +72,28 @@ TEST_P(StreamingDigestCase, DigestIsThatOfTheWholeFile) {
     writer.setBlockWritten([&](std::uint64_t offset, std::vector<char>& block, std::size_t size) {
         digest.written(offset, block, size);
     });
+    // The digest waits at its first read back until what the case names has been written.
+    std::atomic<bool> held{c.restarted || c.fallsBehind};
+    digest.setBeforeReadBack([&held] {
+        while (held.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     ASSERT_TRUE(writer.open(path, c.kept));
     ASSERT_TRUE(digest.start(path, c.kept));
     std::size_t from = c.kept;
     if (c.restarted) {
-        // Reading back the kept bytes keeps the digest busy: blocks of the earlier body wait
-        // in its queue when the restart comes.
+        // Blocks of the earlier body wait in the queue when the restart comes: the digest is
+        // still reading back the kept bytes.
         writeFrom(writer, earlier, c.kept, c.chunk);
+        held = false;
         ASSERT_TRUE(writer.restart());
         ASSERT_TRUE(digest.start(path, 0));
         EXPECT_GT(digest.droppedAtStart(), 0u);
         from = 0;
     }
     writeFrom(writer, data, from, c.chunk);
+    held = false;
     ASSERT_TRUE(writer.close());
     const auto result = digest.finish(writer.written());
     ASSERT_TRUE(result.has_value());

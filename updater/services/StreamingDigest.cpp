@@ -154,6 +154,9 @@ void StreamingDigest::run(std::string path) {
         }
         buffer.resize(kReadSize);
         while (position < limit && !stopping_) {
+            if (beforeReadBack_) {
+                beforeReadBack_();
+            }
             const std::size_t want =
                 std::size_t(std::min<std::uint64_t>(limit - position, kReadSize));
             const ssize_t n = ::pread(fd, buffer.data(), want, off_t(position));

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ class StreamingDigest {
     void cancel();
 
     std::uint64_t hashed() const { return hashed_.load(); }
+    // Runs on the digest thread before each read back from the file; set before start(). Tests
+    // hold the digest back with it.
+    void setBeforeReadBack(std::function<void()> hook) { beforeReadBack_ = std::move(hook); }
     // Of the bytes hashed since start(), those read back from the file rather than taken from
     // a handed-over block.
     std::uint64_t readBack() const { return readBack_.load(); }
@@ -72,6 +76,7 @@ class StreamingDigest {
     std::atomic<bool> cancelled_{false};     // ends every run
     std::atomic<std::uint64_t> hashed_{0};
     std::atomic<std::uint64_t> readBack_{0};
+    std::function<void()> beforeReadBack_;
     std::atomic<std::size_t> droppedAtStart_{0};
 };
 
