@@ -1,7 +1,6 @@
 #include "tests/support/QtTestSupport.h"
 #include "updater/shell/CustomizedContentView.h"
 #include "updater/shell/OrvAboutWindowController.h"
-#include "updater/shell/UpdateAppDelegate.h"
 #include "updater/views/ProgressIndicator.h"
 #include "updater/views/StateView.h"
 #include "updater/views/TextField.h"
@@ -546,18 +545,6 @@ TEST(CustomizedContentView, CtrlWClosesTheWindowOtherKeysPassOn) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier, "w");
     QApplication::sendEvent(&view, &press);
     EXPECT_FALSE(view.isVisible());
-}
-
-TEST(UpdateAppDelegate, ReopeningWithoutAVisibleWindowShowsTheWindow) {
-    test::application<QApplication>();
-    QWidget window;
-    UpdateAppDelegate delegate(&window);
-    EXPECT_TRUE(delegate.applicationShouldHandleReopen(true));
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
-    EXPECT_TRUE(window.isVisible());
-    UpdateAppDelegate without;
-    EXPECT_TRUE(without.applicationShouldHandleReopen(false));
 }
 
 }  // namespace

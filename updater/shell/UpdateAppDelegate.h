@@ -6,19 +6,16 @@
 
 namespace orv {
 
-// The application delegate: shows the update window again when the application is reopened
-// without a visible window.
+// The application delegate: holds the update window. Reopening has no counterpart here: a second
+// launch hands over to the running updater, whose controller raises the window.
 class UpdateAppDelegate : public QObject {
     Q_OBJECT
   public:
     explicit UpdateAppDelegate(QWidget* window = nullptr, QObject* parent = nullptr);
 
     QWidget* window() const { return window_; }
-    void setWindow(QWidget* window) { window_ = window; }
 
     void applicationDidFinishLaunching() {}
-    // Always true.
-    bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
   private:
     QPointer<QWidget> window_;  // not owned

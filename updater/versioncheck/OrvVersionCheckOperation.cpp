@@ -1,7 +1,6 @@
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
 
 #include "updater/versioncheck/VersionCheckOutcome.h"
-#include "updater/versioncheck/VersionReplyParser.h"
 
 namespace orv {
 
@@ -23,16 +22,6 @@ void OrvVersionCheckOperation::main() {
 
 void OrvVersionCheckOperation::cannotStart() {
     report(observer, "finishCheck", Delivery::NoWait, VersionCheckOutcome::failure());
-}
-
-VersionInfo OrvVersionCheckOperation::checkVersion(const std::string& /*unused*/,
-                                                   const std::string& localVersion) {
-    return VersionCheckClient().checkVersion(localVersion);
-}
-
-std::optional<VersionInfo> OrvVersionCheckOperation::parseStringValue(
-    const std::optional<std::string>& text) {
-    return VersionReplyParser::parseStringValue(text);
 }
 
 }  // namespace orv

@@ -26,10 +26,6 @@ class OrvVersionCheckOperation : public Operation {
     const std::string& version() const { return version_; }
     void setVersion(std::string version) { version_ = std::move(version); }
 
-    // One exchange with the build settings; the first argument is not used.
-    static VersionInfo checkVersion(const std::string& unused, const std::string& localVersion);
-    static std::optional<VersionInfo> parseStringValue(const std::optional<std::string>& text);
-
   protected:
     void wake() override { client_.cancel(); }
 
