@@ -48,6 +48,8 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     // Per-block reports travel to the observer together, at most this often: each batch costs
     // the observer's thread one wake-up and one repaint, however many reports it carries.
     static constexpr std::chrono::milliseconds kProgressInterval{10};
+    // Highest n of "name (n).ext" tried when folders stand in the way of the package's name.
+    static constexpr int kMaxNameNumber = 100;
 
     // No observer and no address: main() ends at once.
     OrvVersionUpdateOperation() = default;
@@ -83,6 +85,7 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     Transfer runTransfer();
     bool startBody(const HttpTransfer::Response& response);
     bool verifyAndPublish();
+    bool publish();
     int progress() const;
     std::string downloadFolder() const;
     std::string cacheFolder() const;
