@@ -5,6 +5,7 @@
 // Usage: orv_bench_services [--size BYTES] [--processes N]   (or ORV_BENCH_PACKAGE_SIZE)
 
 #include "bench/support/BenchPackage.h"
+#include "tests/support/ChildSignal.h"
 #include "tools/update_service_simulator/FileDigest.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
@@ -202,7 +203,7 @@ void benchDownload(std::uint64_t size, const fs::path& dir, pid_t server, int po
     std::size_t smallReports = 0;
     const Run small =
         ourDownload(base + "small.bin", dir / "packages" / "small.bin", dir / "ours", smallReports);
-    ::kill(server, SIGTERM);
+    orv::test::signalChild(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
 
     std::printf("package: %llu bytes, %zu progress reports\n", (unsigned long long)size, reports);
@@ -250,7 +251,7 @@ void benchProcessCheck(int extra) {
     }
     const double pgrep = seconds(Clock::now() - start) / kRounds;
     for (const pid_t pid : children) {
-        ::kill(pid, SIGTERM);
+        orv::test::signalChild(pid, SIGTERM);
     }
     for (const pid_t pid : children) {
         ::waitpid(pid, nullptr, 0);
