@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/ChildSignal.h"
+#include "tests/support/PrivateTmp.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,22 +9,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-
 namespace orv::test {
 
 // The fixed path the browser signals the updater through.
 inline constexpr const char* kUpdatePipe = "/tmp/orvbrowser_update_pipe";
-
-// Why a test that needs the update pipe's path to itself is skipped when /tmp is the machine's.
-inline constexpr const char* kSharedTmpReason =
-    "/tmp is the machine's (a private one needs root and mount namespaces): an updater of this "
-    "user, or a FIFO left at the update pipe's path, could meet the updaters this test starts";
-
-// Whether the test runs with the machine's /tmp (tests/support/private_tmp.sh says so).
-inline bool sharedTmp() {
-    return std::getenv("ORV_TEST_SHARED_TMP") != nullptr;
-}
 
 // The folders of one test's updaters, all in a temporary folder of their own: home, config,
 // cache and a private runtime folder, which holds the one-updater lock. Updaters started with
