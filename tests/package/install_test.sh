@@ -24,6 +24,9 @@ for p in "${packages[@]}"; do
     fi
 done
 
+# These packages have no signing key: say so, or the package build stops.
+export ORV_ALLOW_UNSIGNED_UPDATES=1
+
 work=$(mktemp -d /tmp/orv-package-test.XXXXXX)
 pids=()
 cleanup() {
@@ -75,10 +78,13 @@ malformed_key_stops_build() {
 }
 check "a malformed signing key stops the package build" malformed_key_stops_build
 
+# The packages are built as a Debian build builds them: with their tests.
 ORV_UPDATE_SERVICE_URL="http://127.0.0.1:$port" ORV_UPDATE_REQUEST_UIN=$uin \
-    ORV_ALLOWED_ORIGINS=$origins DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
-    bash "$root/scripts/package.sh" "$work/dist" >"$work/package.log" 2>&1 ||
-    { tail -n 40 "$work/package.log"; fatal "scripts/package.sh"; }
+    ORV_ALLOWED_ORIGINS=$origins bash "$root/scripts/package.sh" "$work/dist" \
+    >"$work/package.log" 2>&1 ||
+    { grep -E '(Failed|Not Run|Timeout|\*\*\*)' "$work/package.log" | tail -n 40
+      tail -n 60 "$work/package.log"; fatal "scripts/package.sh (with its tests)"; }
+grep -E '^[0-9]+% tests passed' "$work/package.log" | tail -n 1
 "${apt_get[@]}" install "$work"/dist/*.deb >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; fatal "apt-get install of both packages"; }
 
@@ -107,12 +113,14 @@ check "launch with two versions refused" refused_launch 2.1.1620.400 2.2.1700.40
 check "launch with an empty argument refused" refused_launch ""
 
 # A proper launch asks the service the package was built for, with its account number, and ends
-# with status 0 on SIGTERM.
+# with status 0 on SIGTERM. It runs in a /tmp of its own where root allows, away from the update
+# pipe of any updater on this machine.
 accepted_launch() {
     local home="$work/accepted" pid status
     mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
-        QT_QPA_PLATFORM=offscreen OrvUpdater 2.1.1620.400 >"$home/out" 2>&1 &
+        XDG_CACHE_HOME="$home/cache" QT_QPA_PLATFORM=offscreen \
+        bash "$root/tests/support/private_tmp.sh" OrvUpdater 2.1.1620.400 >"$home/out" 2>&1 &
     pid=$!
     for _ in $(seq 300); do [[ -s $work/requests.jsonl ]] && break; sleep 0.1; done
     kill -TERM "$pid"
