@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds both Debian packages with settings of its own, installs them on this machine, checks what
-# was installed and removes the packages again.
+# Builds both Debian packages with settings of its own (running their tests), installs them on this
+# machine, checks what was installed and removes the packages again.
 #   tests/package/install_test.sh BUILD_DIR
 # BUILD_DIR is a build of this tree with its tools (the update-service and messaging-client
 # stand-ins). Needs root or sudo.
