@@ -175,10 +175,10 @@ TEST_F(LaunchTest, AcceptedLaunchStoresTheVersionListensAndEndsCleanlyOnTerminat
     EXPECT_EQ(storedVersion(), "4.1.2.1000");
 
     // The pipe listener runs for the whole life of the window, on a FIFO only its user may use.
-    EXPECT_TRUE(eventually(signalUpdater, 100));
     struct stat pipe {};
-    ASSERT_EQ(::lstat(kUpdatePipe, &pipe), 0);
+    ASSERT_TRUE(eventually([&] { return ::lstat(kUpdatePipe, &pipe) == 0; }));
     EXPECT_EQ(pipe.st_mode & 07777, 0600u);
+    EXPECT_TRUE(eventually(signalUpdater, 100));
 
     // The application keeps running until it is told to end; then it stops its listener.
     EXPECT_FALSE(process->waitForFinished(500));
