@@ -25,9 +25,7 @@ namespace orv {
 //   finishDownload(bool ok)        exactly once, last (waiting).
 // The body goes to a partial file in the cache folder while a digest thread hashes it; only a
 // package whose size, digest and (when a signing key is set) signature match the record is
-// moved into the download folder, and only when the file at the partial path is still the one
-// written (a cache folder another user could change is not used at all). A folder in the way of
-// the package's name makes it take the next free "name (n).ext". After a dropped transfer the partial file stays and the next
+// moved into the download folder. After a dropped transfer the partial file stays and the next
 // attempt at the same package asks only for the rest (Range, guarded by If-Range); a server that
 // sends the whole body again starts it over. An HTTP status of 400 or above, a transfer error, a
 // write error, an idle time-out or a failed verdict fails the download; cancelling aborts it
@@ -87,6 +85,8 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     Transfer runTransfer();
     bool startBody(const HttpTransfer::Response& response);
     bool verifyAndPublish();
+    // Moves the verified file in, only while the partial path still names the file written; a
+    // folder in the way of the package's name makes it take the next free "name (n).ext".
     bool publish();
     int progress() const;
     std::string downloadFolder() const;
