@@ -175,8 +175,7 @@ bool OrvVersionUpdateOperation::verifyAndPublish() {
     return ok;
 }
 
-// Moves the verified file into the download folder under the suggested name; a folder in the
-// way makes it take the next free "name (2).ext". destinationFilename ends as the path used.
+// destinationFilename ends as the path the package was published at.
 bool OrvVersionUpdateOperation::publish() {
     const std::string name = destinationFilename.substr(settings_.downloadFolder.size() + 1);
     for (int number = 1; number <= kMaxNameNumber; ++number) {
