@@ -262,14 +262,16 @@ TEST_F(LaunchTest, TwentyLaunchesAtOnceGiveOneUpdaterAndOneCheck) {
             return process->state() != QProcess::NotRunning;
         });
     };
-    ASSERT_TRUE(eventually([&] {
-        QThread::msleep(10);
-        for (QProcess* process : launches) {
-            process->waitForFinished(0);
-        }
-        return running() <= 1 && proxy.requests() >= 1;
-    })) << running()
-        << " updaters run, " << proxy.requests() << " checks";
+    ASSERT_TRUE(eventually(
+        [&] {
+            QThread::msleep(10);
+            for (QProcess* process : launches) {
+                process->waitForFinished(0);
+            }
+            return running() <= 1 && proxy.requests() >= 1;
+        },
+        1000))
+        << running() << " updaters run, " << proxy.requests() << " checks";
     // The one left shows its window and checks; the stalled check keeps any handed-over signal
     // from starting another.
     QThread::msleep(2000);
