@@ -30,6 +30,11 @@ void checkSafe(const std::string& name) {
     ORV_FUZZ_CHECK(stored.filename() == name);
 
     ORV_FUZZ_CHECK(PackageFileName::safe(name) == name);
+
+    // The name taken when folders stand in the way stays as safe.
+    const std::string numbered = PackageFileName::numbered(name, 2);
+    ORV_FUZZ_CHECK(numbered.front() != '.' && numbered.find('/') == std::string::npos);
+    ORV_FUZZ_CHECK((folder / numbered).lexically_normal().parent_path() == folder);
 }
 
 }  // namespace

@@ -7,16 +7,33 @@
 namespace orv {
 
 // Where the messaging client's port lives: a Unix-domain socket named after the port, in the
-// user's runtime directory, or in /tmp with the user id appended when there is none.
+// user's runtime folder, or, when there is none, in a private folder of the user under /tmp.
+//
+// A runtime folder counts only when it is an absolute path to a folder of the user that nobody
+// else can write. The folders under /tmp are named kFallbackPrefix<uid>.<random>; one counts
+// only when it is a real folder of the user with no access for group or others (0700), and the
+// first such name in byte order is the one both sides use. Another user can make folders of
+// that name too, but never one that counts: nobody can keep the user's port from them.
 class MessagePortPath {
   public:
     static constexpr const char* kPortName = "OrvLoginCheckPluginMessagePort";
+    static constexpr const char* kFallbackPrefix = "OrvLoginCheck-";
 
-    // xdgRuntimeDir may be null; an empty or relative value counts as unset.
-    static std::string forEnvironment(const char* xdgRuntimeDir, uid_t uid);
+    // The client's side: the socket path, or empty when the port cannot exist (no runtime folder
+    // and no private folder under `tmp`). xdgRuntimeDir may be null.
+    static std::string forEnvironment(const char* xdgRuntimeDir, uid_t uid,
+                                      const std::string& tmp = "/tmp");
+    // The server's side: the same, making the private folder under `tmp` when there is none.
+    static std::string prepare(const char* xdgRuntimeDir, uid_t uid,
+                               const std::string& tmp = "/tmp");
 
-    // The path for this process's environment and effective user id.
+    // Both for this process's environment and effective user id.
     static std::string current();
+    static std::string prepareCurrent();
+
+  private:
+    static std::string runtimeFolder(const char* xdgRuntimeDir, uid_t uid);
+    static std::string fallbackFolder(uid_t uid, const std::string& tmp);
 };
 
 }  // namespace orv

@@ -9,6 +9,7 @@
 #include "bench/support/BenchPackage.h"
 #include "bench/support/NginxServer.h"
 #include "bench/support/Spread.h"
+#include "tests/support/ChildSignal.h"
 #include "tools/update_service_simulator/FileDigest.h"
 #include "updater/services/OperationQueue.h"
 #include "updater/services/OrvVersionUpdateOperation.h"
@@ -249,7 +250,7 @@ void benchProcessCheck(int extra) {
     }
     const double pgrep = seconds(Clock::now() - start) / kRounds;
     for (const pid_t pid : children) {
-        ::kill(pid, SIGTERM);
+        orv::test::signalChild(pid, SIGTERM);
     }
     for (const pid_t pid : children) {
         ::waitpid(pid, nullptr, 0);

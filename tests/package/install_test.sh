@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds both Debian packages with settings of its own, installs them on this machine, checks what
-# was installed and removes the packages again.
+# Builds both Debian packages with settings of its own (running their tests), installs them on this
+# machine, checks what was installed and removes the packages again.
 #   tests/package/install_test.sh BUILD_DIR
 # BUILD_DIR is a build of this tree with its tools (the update-service and messaging-client
-# stand-ins, the package signer). Needs root or sudo.
+# stand-ins). Needs root or sudo.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -23,6 +23,9 @@ for p in "${packages[@]}"; do
         exit 0
     fi
 done
+
+# These packages have no signing key: say so, or the package build stops.
+export ORV_ALLOW_UNSIGNED_UPDATES=1
 
 work=$(mktemp -d /tmp/orv-package-test.XXXXXX)
 pids=()
@@ -85,16 +88,14 @@ missing_key_stops_build() {
 }
 check "a package build without a signing key stops" missing_key_stops_build
 
-# The packages are built as a release is: with a signing key (made for the test).
-"$build/tools/package_signer/orv_package_signer" generate-key "$work/signing.pem" ||
-    fatal "orv_package_signer generate-key"
-signing_key=$("$build/tools/package_signer/orv_package_signer" public-key "$work/signing.pem") ||
-    fatal "orv_package_signer public-key"
-
+# The packages are built as a Debian build builds them: with their tests. Unsigned on purpose:
+# the tests that start the real updater talk to an update-service stand-in without the key.
 ORV_UPDATE_SERVICE_URL="http://127.0.0.1:$port" ORV_UPDATE_REQUEST_UIN=$uin \
-    ORV_ALLOWED_ORIGINS=$origins ORV_UPDATE_SIGNING_KEY=$signing_key DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
-    bash "$root/scripts/package.sh" "$work/dist" >"$work/package.log" 2>&1 ||
-    { tail -n 40 "$work/package.log"; fatal "scripts/package.sh"; }
+    ORV_ALLOWED_ORIGINS=$origins bash "$root/scripts/package.sh" "$work/dist" \
+    >"$work/package.log" 2>&1 ||
+    { grep -E '(Failed|Not Run|Timeout|\*\*\*)' "$work/package.log" | tail -n 40
+      tail -n 60 "$work/package.log"; fatal "scripts/package.sh (with its tests)"; }
+grep -E '^[0-9]+% tests passed' "$work/package.log" | tail -n 1
 "${apt_get[@]}" install "$work"/dist/*.deb >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; fatal "apt-get install of both packages"; }
 
@@ -123,12 +124,14 @@ check "launch with two versions refused" refused_launch 2.1.1620.400 2.2.1700.40
 check "launch with an empty argument refused" refused_launch ""
 
 # A proper launch asks the service the package was built for, with its account number, and ends
-# with status 0 on SIGTERM.
+# with status 0 on SIGTERM. It runs in a /tmp of its own where root allows, away from the update
+# pipe of any updater on this machine.
 accepted_launch() {
     local home="$work/accepted" pid status
     mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
-        QT_QPA_PLATFORM=offscreen OrvUpdater 2.1.1620.400 >"$home/out" 2>&1 &
+        XDG_CACHE_HOME="$home/cache" QT_QPA_PLATFORM=offscreen \
+        bash "$root/tests/support/private_tmp.sh" OrvUpdater 2.1.1620.400 >"$home/out" 2>&1 &
     pid=$!
     for _ in $(seq 300); do [[ -s $work/requests.jsonl ]] && break; sleep 0.1; done
     kill -TERM "$pid"

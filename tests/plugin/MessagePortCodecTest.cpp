@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -9,6 +13,7 @@
 #include "plugin/MessageFrame.h"
 #include "plugin/MessagePortPath.h"
 #include "plugin/ReplyDecoder.h"
+#include "tests/support/SecondUser.h"
 
 namespace orv {
 namespace {
@@ -104,31 +109,82 @@ TEST(FrameLengthTest, ReadsBigEndian) {
     EXPECT_EQ(MessageFrame::decodeLength({0xff, 0xff, 0xff, 0xfe}), 0xfffffffeu);
 }
 
-struct PathCase {
-    const char* xdgRuntimeDir;
-    uid_t uid;
-    std::string path;
+// A fresh folder standing in for /tmp (or a runtime folder), removed with the object.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        char pattern[] = "/tmp/orv-port-path-XXXXXX";
+        path_ = mkdtemp(pattern) != nullptr ? pattern : "";
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path_); }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
 };
 
-void PrintTo(const PathCase& c, std::ostream* out) {
-    *out << (c.xdgRuntimeDir ? c.xdgRuntimeDir : "unset") << " uid " << c.uid;
+TEST(MessagePortPathTest, APrivateRuntimeFolderHoldsTheSocket) {
+    const uid_t uid = geteuid();
+    ScratchFolder runtime;
+    ScratchFolder tmp;
+    const std::string socket = runtime / MessagePortPath::kPortName;
+    EXPECT_EQ(MessagePortPath::forEnvironment(runtime.path().c_str(), uid, tmp.path()), socket);
+    EXPECT_EQ(MessagePortPath::forEnvironment((runtime.path() + "/").c_str(), uid, tmp.path()),
+              socket);
+    // Unset, empty, relative, another user's, or open to others: not a runtime folder, and
+    // there is no private folder under tmp yet.
+    ASSERT_EQ(chmod(runtime.path().c_str(), 0770), 0);
+    for (const char* value :
+         {static_cast<const char*>(nullptr), "", "relative/dir", runtime.path().c_str()}) {
+        EXPECT_EQ(MessagePortPath::forEnvironment(value, uid, tmp.path()), "")
+            << (value ? value : "unset");
+    }
+    ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
+    EXPECT_EQ(MessagePortPath::forEnvironment(runtime.path().c_str(), uid + 1, tmp.path()), "");
 }
 
-class MessagePortPathTest : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(MessagePortPathTest, UsesTheRuntimeDirOrTmpWithTheUserId) {
-    EXPECT_EQ(MessagePortPath::forEnvironment(GetParam().xdgRuntimeDir, GetParam().uid),
-              GetParam().path);
+TEST(MessagePortPathTest, OnlyAPrivateFolderOfTheUserUnderTmpCounts) {
+    const uid_t uid = geteuid();
+    ScratchFolder tmp;
+    const std::string prefix = tmp / ("OrvLoginCheck-" + std::to_string(uid) + ".");
+    const std::string chosen = prefix + "c";
+    ASSERT_EQ(mkdir((prefix + "a").c_str(), 0755), 0);  // others may read it
+    ASSERT_EQ(mkdir((prefix + "b").c_str(), 0770), 0);  // the group may change it
+    ASSERT_EQ(chmod((prefix + "b").c_str(), 0770), 0);
+    ASSERT_EQ(mkdir(chosen.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((prefix + "d").c_str(), 0700), 0);  // private too, but later in order
+    ASSERT_EQ(symlink(chosen.c_str(), (prefix + "0").c_str()), 0);  // a link
+    std::ofstream(prefix + "1") << "a file";
+    ASSERT_EQ(mkdir((tmp / ("OrvLoginCheck-" + std::to_string(uid) + "0.a")).c_str(), 0700), 0);
+    if (const auto other = test::secondUser()) {
+        ASSERT_EQ(mkdir((prefix + "2").c_str(), 0700), 0);
+        ASSERT_EQ(chown((prefix + "2").c_str(), other->uid, other->gid), 0);
+    }
+    const std::string socket = chosen + "/" + MessagePortPath::kPortName;
+    EXPECT_EQ(MessagePortPath::forEnvironment(nullptr, uid, tmp.path()), socket);
+    EXPECT_EQ(MessagePortPath::prepare(nullptr, uid, tmp.path()), socket) << "none is made";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Environments, MessagePortPathTest,
-    ::testing::Values(
-        PathCase{"/run/user/1000", 1000, "/run/user/1000/OrvLoginCheckPluginMessagePort"},
-        PathCase{"/run/user/1000/", 1000, "/run/user/1000/OrvLoginCheckPluginMessagePort"},
-        PathCase{nullptr, 1000, "/tmp/OrvLoginCheckPluginMessagePort-1000"},
-        PathCase{"", 0, "/tmp/OrvLoginCheckPluginMessagePort-0"},
-        PathCase{"relative/dir", 42, "/tmp/OrvLoginCheckPluginMessagePort-42"}));
+TEST(MessagePortPathTest, TheServerMakesAPrivateFolderOnceAndTheClientFindsIt) {
+    const uid_t uid = geteuid();
+    ScratchFolder tmp;
+    const std::string made = MessagePortPath::prepare(nullptr, uid, tmp.path());
+    ASSERT_NE(made, "");
+    const std::string folder = made.substr(0, made.rfind('/'));
+    struct stat status {};
+    ASSERT_EQ(lstat(folder.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.rfind(tmp / ("OrvLoginCheck-" + std::to_string(uid) + "."), 0), 0u);
+    EXPECT_EQ(MessagePortPath::forEnvironment("", uid, tmp.path()), made);
+    EXPECT_EQ(MessagePortPath::prepare(nullptr, uid, tmp.path()), made);
+    std::size_t folders = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
+        ++folders;
+    }
+    EXPECT_EQ(folders, 1u);
+}
 
 }  // namespace
 }  // namespace orv

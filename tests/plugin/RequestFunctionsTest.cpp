@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "tests/plugin/PluginHarness.h"
 #include "tests/plugin/SimulatorProcess.h"
 #include "tests/plugin/TemporaryRuntimeDir.h"
+#include "tests/support/PrivateTmp.h"
+#include "tests/support/SecondUser.h"
 
 namespace orv {
 namespace {
@@ -228,21 +231,37 @@ TEST_F(RequestFunctionsTest, AServerOfAnotherUserIsNotAsked) {
     EXPECT_EQ(simulator.stop(), std::vector<int>{}) << "the request was sent";
 }
 
-// One test for both cases: they share the one fixed path in /tmp.
-TEST_F(RequestFunctionsTest, WithoutARuntimeDirThePortIsTheUsersOwnSocketInTmp) {
+// Without a runtime folder the port lives in a private folder of the user under /tmp. Another
+// user who took the bare path of earlier versions and made folders of the fallback's name first
+// keeps neither the messaging client from serving nor the plug-in from asking.
+TEST_F(RequestFunctionsTest, WithoutARuntimeDirThePortIsInAPrivateFolderNobodyCanTake) {
+    if (test::sharedTmp()) {
+        GTEST_SKIP() << test::kSharedTmpReason;
+    }
     unsetenv("XDG_RUNTIME_DIR");
-    const std::string path = MessagePortPath::forEnvironment(nullptr, geteuid());
-    unlink(path.c_str());
-    {
-        SimulatorProcess simulator({"--socket", path, "--value", "103=from-tmp"});
-        ASSERT_TRUE(simulator.ready()) << simulator.output();
+    const std::string prefix = "/tmp/OrvLoginCheck-" + std::to_string(geteuid()) + ".";
+    if (test::secondUser()) {
+        const std::string squat =
+            "setpriv --reuid=nobody --regid=nogroup --clear-groups -- sh -c '"
+            "touch /tmp/OrvLoginCheckPluginMessagePort-" +
+            std::to_string(geteuid()) + " && mkdir -m 700 " + prefix + "0 && mkdir -m 777 " +
+            prefix + "1 && ln -s " + prefix + "1 " + prefix + "2'";
+        ASSERT_EQ(std::system(squat.c_str()), 0);
+    } else {
+        std::cout << "squatting skipped: " << test::kNoSecondUserReason << "\n";
+    }
+    for (const char* run : {"made", "kept"}) {
+        SimulatorProcess simulator({"--value", "103=from-tmp"});
+        ASSERT_TRUE(simulator.ready()) << run << ": " << simulator.output();
+        EXPECT_EQ(MessagePortPath::current().rfind(prefix, 0), 0u) << run;
         char* text = plugin_.function<TextFunction>("GetOrvNumber")();
-        ASSERT_NE(text, nullptr);
-        EXPECT_STREQ(text, "from-tmp");
+        ASSERT_NE(text, nullptr) << run;
+        EXPECT_STREQ(text, "from-tmp") << run;
         std::free(text);
     }
 
-    // Another user can plant a link there, leading to any other socket of this user.
+    // A link at the socket path, even one of this user, is no socket.
+    const std::string path = MessagePortPath::current();
     SimulatorProcess elsewhere({"--socket", dir_.socketPath(), "--value", "103=elsewhere"});
     ASSERT_TRUE(elsewhere.ready()) << elsewhere.output();
     ASSERT_EQ(symlink(dir_.socketPath().c_str(), path.c_str()), 0);

@@ -1,5 +1,7 @@
 #include "tests/plugin/SimulatorProcess.h"
 
+#include "tests/support/ChildSignal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -76,9 +78,9 @@ bool SimulatorProcess::readUntil(const std::string& marker, int timeoutMs) {
 
 std::vector<int> SimulatorProcess::stop() {
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        readUntil("", 10000);  // until end of output, which comes at exit
-        kill(pid_, SIGKILL);   // no effect on an exited child; ends a stuck one
+        test::signalChild(pid_, SIGTERM);
+        readUntil("", 10000);              // until end of output, which comes at exit
+        test::signalChild(pid_, SIGKILL);  // ends a stuck one
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;

@@ -2,6 +2,7 @@
 
 #include "tests/services/TestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SecondUser.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
 
@@ -23,6 +24,8 @@
 #include <climits>
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -667,6 +670,117 @@ TEST_F(DownloadTest, PackageModeFollowsTheUmask) {
         struct stat info {};
         ASSERT_EQ(::stat((downloads_ / "pkg.bin").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, c.mode) << std::oct << c.umask;
+    }
+}
+
+// Another user who can change the cache folder could swap the partial file for their own.
+TEST_F(DownloadTest, ACacheFolderOthersCanChangeIsNotUsed) {
+    const fs::path privateFolder = temp_.path() / "private";
+    struct Case {
+        const char* label;
+        std::function<bool()> make;  // false: not possible for this user
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"group-writable",
+         [&] { return ::mkdir(cache_.c_str(), 0700) == 0 && ::chmod(cache_.c_str(), 0770) == 0; },
+         "writable by group or others"},
+        {"writable by all, sticky",
+         [&] { return ::mkdir(cache_.c_str(), 0700) == 0 && ::chmod(cache_.c_str(), 01777) == 0; },
+         "writable by group or others"},
+        {"a link to a private folder",
+         [&] {
+             return ::mkdir(privateFolder.c_str(), 0700) == 0 &&
+                    ::symlink(privateFolder.c_str(), cache_.c_str()) == 0;
+         },
+         "not a folder (or a link)"},
+        {"another user's",
+         [&] {
+             const auto other = test::secondUser();
+             return other && ::mkdir(cache_.c_str(), 0700) == 0 &&
+                    ::chown(cache_.c_str(), other->uid, other->gid) == 0;
+         },
+         "owned by another user"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(cache_);
+        fs::remove_all(privateFolder);
+        fs::create_directories(cache_.parent_path());
+        if (!c.make()) {
+            std::cout << "case skipped: " << c.label << ": " << test::kNoSecondUserReason << "\n";
+            continue;
+        }
+        test::LogCapture log("orv.download", true);
+        DownloadRecorder recorder;
+        download(&recorder, url("/packages/pkg.bin"));
+        EXPECT_EQ(recorder.events, std::vector<std::string>{"finish 0"}) << c.label;
+        EXPECT_TRUE(listDir(downloads_).empty()) << c.label;
+        EXPECT_TRUE(listDir(cache_).empty()) << c.label;
+        EXPECT_EQ(log.take(), (std::vector<std::string>{
+                                  "cache folder " + cache_.string() + " not used: " + c.reason,
+                                  "download failed: no usable folder"}))
+            << c.label;
+    }
+}
+
+// Whatever lies at the partial path when the download ends, only the file written and verified
+// is published.
+TEST_F(DownloadTest, APartialFileSwappedMidDownloadNeverReachesTheDownloadFolder) {
+    test::LogCapture log("orv.download", true);
+    DownloadRecorder recorder;
+    bool swapped = false;
+    recorder.onRefresh = [&] {
+        if (swapped || recorder.percentages.back() <= 0) {
+            return;
+        }
+        for (const std::string& name : listDir(cache_)) {
+            if (name.size() > 5 && name.substr(name.size() - 5) == ".part") {
+                writeFile(cache_ / "planted", "#!/bin/sh\necho not yours\n");
+                fs::rename(cache_ / "planted", cache_ / name);
+                swapped = true;
+            }
+        }
+    };
+    auto settings = expectingPackage();
+    settings.idleTimeout = 30.0;
+    download(&recorder, url("/packages/pkg.bin?stall=100000&stallms=1000"), settings);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(recorder.events.back(), "finish 0");
+    EXPECT_TRUE(listDir(downloads_).empty());
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"the partial file was replaced during the "
+                                                    "download",
+                                                    "download failed: rename failed"}));
+}
+
+TEST_F(DownloadTest, FoldersInTheWayOfTheNameGiveTheNextFreeName) {
+    struct Case {
+        std::vector<std::string> folders;
+        std::string file;  // a file of that name already there, replaced
+        std::string stored;
+    };
+    const Case cases[] = {
+        {{"pkg.bin"}, "", "pkg (2).bin"},
+        {{"pkg.bin", "pkg (2).bin"}, "", "pkg (3).bin"},
+        {{"pkg.bin"}, "pkg (2).bin", "pkg (2).bin"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(downloads_);
+        for (const std::string& folder : c.folders) {
+            fs::create_directories(downloads_ / folder);
+            writeFile(downloads_ / folder / "inside", "kept");
+        }
+        if (!c.file.empty()) {
+            writeFile(downloads_ / c.file, "old package");
+        }
+        DownloadRecorder recorder;
+        download(&recorder, url("/packages/pkg.bin"));
+        ASSERT_EQ(recorder.events.back(), "finish 1") << c.stored;
+        EXPECT_EQ(recorder.events[recorder.events.size() - 2],
+                  "package " + (downloads_ / c.stored).string());
+        EXPECT_EQ(readFile(downloads_ / c.stored), package_);
+        for (const std::string& folder : c.folders) {
+            EXPECT_EQ(readFile(downloads_ / folder / "inside"), "kept") << folder;
+        }
     }
 }
 

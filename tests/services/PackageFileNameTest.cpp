@@ -30,6 +30,24 @@ TEST(PackageFileName, SafeKeepsOnlyAHarmlessBaseName) {
         {"bad\xff\xfe.dmg", "bad__.dmg"},
         {"overlong\xc0\xaf.dmg", "overlong__.dmg"},
         {"pkg name.dmg", "pkg name.dmg"},
+        // Format characters would make the name show as another: U+202E (right-to-left
+        // override) turns "OrvBrowser-2.2\u202Egkp.sh" into "OrvBrowser-2.2hs.pkg" on screen.
+        {"OrvBrowser-2.2\xe2\x80\xaegkp.sh", "OrvBrowser-2.2gkp.sh"},
+        {"\xe2\x81\xa7pkg\xe2\x81\xa9.dmg", "pkg.dmg"},  // U+2067, U+2069 isolates
+        {"a\xe2\x80\x8b\xe2\x80\x8d\xe2\x80\x8e"
+         "b.dmg",
+         "ab.dmg"},  // U+200B, U+200D, U+200E
+        {"\xef\xbb\xbf"
+         "bom.dmg",
+         "bom.dmg"},                                               // U+FEFF
+        {"soft\xc2\xadhyphen.dmg", "softhyphen.dmg"},              // U+00AD
+        {"tag\xf3\xa0\x80\x81.dmg", "tag.dmg"},                    // U+E0001
+        {"c1\xc2\x85\xc2\x9b.dmg", "c1.dmg"},                      // C1 controls
+        {"line\xe2\x80\xa8para\xe2\x80\xa9.dmg", "linepara.dmg"},  // U+2028, U+2029
+        {"\xe2\x80\xae\xe2\x80\xae", "package"},
+        {"\xe2\x80\xae.hidden", "hidden"},  // no hidden file once the override is gone
+        {"\xe4\xb8\xad\xe6\x96\x87 \xd8\xa7.dmg",
+         "\xe4\xb8\xad\xe6\x96\x87 \xd8\xa7.dmg"},  // letters stay
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PackageFileName::safe(c.suggested), c.expected) << c.suggested;
@@ -73,6 +91,25 @@ TEST(PackageFileName, LongNamesKeepTheirExtension) {
         const std::string safe = PackageFileName::safe(c.suggested);
         EXPECT_EQ(safe, c.expected) << c.suggested;
         EXPECT_LE(safe.size(), PackageFileName::kMaxLength);
+    }
+}
+
+TEST(PackageFileName, NumberedChoicesKeepTheExtension) {
+    struct Case {
+        std::string name;
+        int number;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"pkg.dmg", 1, "pkg.dmg"},
+        {"pkg.dmg", 2, "pkg (2).dmg"},
+        {"OrvBrowser-2.2.tar.gz", 3, "OrvBrowser-2.2.tar (3).gz"},
+        {"package", 2, "package (2)"},
+        {"v.", 2, "v (2)."},
+        {"pkg.dmg", 100, "pkg (100).dmg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PackageFileName::numbered(c.name, c.number), c.expected) << c.name;
     }
 }
 

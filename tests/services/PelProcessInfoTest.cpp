@@ -1,6 +1,7 @@
 #include "updater/services/PelProcessInfo.h"
 
 #include "tests/services/TestSupport.h"
+#include "tests/support/ChildSignal.h"
 #include "updater/services/ProcProcessNameSource.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,7 @@ class StandIn {
     }
     void stop() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
+            test::signalChild(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
             pid_ = 0;
         }

@@ -1,7 +1,9 @@
 #include "updater/services/ReadPipeOperation.h"
 
 #include "tests/services/TestSupport.h"
+#include "tests/support/SecondUser.h"
 #include "updater/services/OperationQueue.h"
+#include "updater/services/UpdatePipeSignal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -210,6 +212,63 @@ TEST_F(PipeTest, FifoLeftByAnotherIsReadButNotRemoved) {
     struct stat kept {};
     ASSERT_EQ(::lstat(path_.c_str(), &kept), 0);
     EXPECT_EQ(kept.st_ino, made.st_ino);
+}
+
+TEST_F(PipeTest, TheFifoIsOnlyForItsUser) {
+    const auto mode = [&] {
+        struct stat status {};
+        return ::lstat(path_.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    };
+    PipeRecorder recorder;
+    {
+        OperationQueue queue;
+        queue.addOperation(std::make_unique<ReadPipeOperation>(&recorder, path_.string()));
+        ASSERT_TRUE(waitForFifo());
+        EXPECT_EQ(mode(), 0600u) << "as made";
+    }
+    // One of this user, left open to others by an earlier updater, is closed to them.
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
+    OperationQueue queue;
+    queue.addOperation(std::make_unique<ReadPipeOperation>(&recorder, path_.string()));
+    ASSERT_EQ(signalListener("after"), 0);
+    ASSERT_TRUE(waitForMessages(recorder, 1));
+    EXPECT_EQ(mode(), 0600u) << "as found";
+}
+
+TEST_F(PipeTest, AnotherUsersFifoIsNeitherReadNorSignalledNorRemoved) {
+    const auto other = test::secondUser();
+    if (!other) {
+        GTEST_SKIP() << test::kNoSecondUserReason;
+    }
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(path_.c_str(), other->uid, other->gid), 0);
+    struct stat made {};
+    ASSERT_EQ(::lstat(path_.c_str(), &made), 0);
+
+    const ReadPipeOperation::PipeRead read = ReadPipeOperation::readPipe(path_.string(), -1);
+    EXPECT_EQ(read.status, ReadPipeOperation::PipeRead::Status::Unavailable);
+    ASSERT_NE(read.refusal, nullptr);
+    EXPECT_STREQ(read.refusal, "the FIFO there belongs to another user");
+
+    PipeRecorder recorder;
+    start(&recorder);
+    test::processEventsUntil([] { return false; }, 300ms);
+    EXPECT_EQ(signalPipe(path_, "fed by another user"), ENXIO) << "the listener read it";
+
+    // A reader there is the other user's, not an updater of this one.
+    const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(UpdatePipeSignal::send(path_.string()));
+    ::close(reader);
+
+    queue_.cancelAllAndWait();
+    EXPECT_TRUE(recorder.messages.empty());
+    struct stat kept {};
+    ASSERT_EQ(::lstat(path_.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, made.st_ino);
+    EXPECT_EQ(kept.st_uid, other->uid);
 }
 
 TEST_F(PipeTest, StrayFileOrLinkAtPathIsReplacedByFifo) {

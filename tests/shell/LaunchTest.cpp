@@ -1,4 +1,7 @@
-// Runs the real OrvUpdater binary.
+// Runs the real OrvUpdater binary, each test with folders of its own and, where root allows, a
+// private /tmp (tests/support/private_tmp.sh).
+#include "tests/support/UpdaterFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,28 +12,41 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
-constexpr const char* kPipe = "/tmp/orvbrowser_update_pipe";
+using orv::test::kUpdatePipe;
 
 // Whether the process holds the update pipe open: its listener waits on it.
 bool listensOnPipe(qint64 pid) {
     std::error_code error;
     for (const auto& fd :
          std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        if (std::filesystem::read_symlink(fd.path(), error) == kPipe) {
+        if (std::filesystem::read_symlink(fd.path(), error) == kUpdatePipe) {
             return true;
         }
     }
     return false;
 }
 
-bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
+bool eventually(const std::function<bool()>& done, int tries = 400) {
+    for (int i = 0; i < tries; ++i) {
         if (done()) {
             return true;
         }
@@ -39,16 +55,78 @@ bool eventually(const std::function<bool()>& done) {
     return false;
 }
 
+// An HTTP proxy that answers nobody: it counts the requests that reach it and keeps their
+// connections open, so every version check made through it stays in progress. Each check is
+// one connection.
+class StallingProxy {
+  public:
+    StallingProxy() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(listener_, 64) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+            thread_ = std::thread([this] { serve(); });
+        }
+    }
+    ~StallingProxy() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        for (int fd : connections_) {
+            ::close(fd);
+        }
+        ::close(listener_);
+    }
+    QString url() const { return "http://127.0.0.1:" + QString::number(port_); }
+    int requests() const { return requests_; }
+
+  private:
+    void serve() {
+        while (!stop_) {
+            pollfd wait{listener_, POLLIN, 0};
+            if (::poll(&wait, 1, 50) <= 0) {
+                continue;
+            }
+            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0) {
+                connections_.push_back(connection);
+                ++requests_;
+            }
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::vector<int> connections_;  // the serving thread's until it has ended
+};
+
 class LaunchTest : public ::testing::Test {
   protected:
-    QProcess* start(const QStringList& arguments) { return start(process_, arguments); }
-    QProcess* start(QProcess& process, const QStringList& arguments,
+    void TearDown() override {
+        for (auto& process : processes_) {
+            orv::test::stopChild(*process);
+        }
+    }
+
+    // A started updater; the test's folders, drawn offscreen, with the pipe's log on.
+    QProcess* start(const QStringList& arguments,
                     const std::function<void(QProcessEnvironment&)>& adjust = {}) {
+        auto& process = *processes_.emplace_back(std::make_unique<QProcess>());
         process.setProgram(ORV_UPDATER_BINARY);
         process.setArguments(arguments);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", config_.path());
+        folders_.apply(environment);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QT_LOGGING_RULES", "orv.pipe=true");
         if (adjust) {
             adjust(environment);
         }
@@ -56,14 +134,19 @@ class LaunchTest : public ::testing::Test {
         process.start();
         return &process;
     }
-    QString settingsFile() const { return config_.filePath("OrvBrowser/OrvUpdater.conf"); }
+    QString settingsFile() const { return folders_.config() + "/OrvBrowser/OrvUpdater.conf"; }
     QString storedVersion() const {
         return QSettings(settingsFile(), QSettings::IniFormat).value("updateVersionKey").toString();
     }
 
-    QTemporaryDir config_;
-    QProcess process_;
+    orv::test::UpdaterFolders folders_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
 };
+
+#define REQUIRE_PRIVATE_TMP()                        \
+    if (orv::test::sharedTmp()) {                    \
+        GTEST_SKIP() << orv::test::kSharedTmpReason; \
+    }
 
 TEST_F(LaunchTest, RefusedLaunchEndsAtOnceWithStatusZeroAndStoresNothing) {
     const std::vector<QStringList> cases = {{}, {"4"}, {""}, {"4.0", "x"}};
@@ -72,7 +155,7 @@ TEST_F(LaunchTest, RefusedLaunchEndsAtOnceWithStatusZeroAndStoresNothing) {
         ASSERT_TRUE(process->waitForFinished(10000)) << arguments.join(' ').toStdString();
         EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process->exitCode(), 0);
-        EXPECT_TRUE(QDir(config_.path()).isEmpty()) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(QDir(folders_.config()).isEmpty()) << arguments.join(' ').toStdString();
     }
 }
 
@@ -85,30 +168,24 @@ bool signalUpdater() {
 }
 
 TEST_F(LaunchTest, AcceptedLaunchStoresTheVersionListensAndEndsCleanlyOnTerminate) {
+    REQUIRE_PRIVATE_TMP();
     QProcess* process = start({"4.1.2.1000"});
     ASSERT_TRUE(process->waitForStarted(10000));
-    for (int i = 0; i < 200 && storedVersion().isEmpty(); ++i) {
-        QThread::msleep(50);
-    }
+    EXPECT_TRUE(eventually([&] { return !storedVersion().isEmpty(); }));
     EXPECT_EQ(storedVersion(), "4.1.2.1000");
 
-    // The pipe listener runs for the whole life of the window.
-    bool signalled = false;
-    for (int i = 0; i < 100 && !signalled; ++i) {
-        signalled = signalUpdater();
-        if (!signalled) {
-            QThread::msleep(100);
-        }
-    }
-    EXPECT_TRUE(signalled);
+    // The pipe listener runs for the whole life of the window, on a FIFO only its user may use.
+    struct stat pipe {};
+    ASSERT_TRUE(eventually([&] { return ::lstat(kUpdatePipe, &pipe) == 0; }));
+    EXPECT_EQ(pipe.st_mode & 07777, 0600u);
+    EXPECT_TRUE(eventually(signalUpdater, 100));
 
     // The application keeps running until it is told to end; then it stops its listener.
     EXPECT_FALSE(process->waitForFinished(500));
-    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
-    ASSERT_TRUE(process->waitForFinished(15000));
+    ASSERT_TRUE(orv::test::stopChild(*process));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(kPipe));
+    EXPECT_FALSE(QFile::exists(kUpdatePipe));
 }
 
 TEST_F(LaunchTest, WithoutADisplayOneLineOnStandardErrorAndStatusZero) {
@@ -122,8 +199,7 @@ TEST_F(LaunchTest, WithoutADisplayOneLineOnStandardErrorAndStatusZero) {
         {"no-such-platform", ""},
     };
     for (const Case& c : cases) {
-        QProcess process;
-        start(process, {"4.2"}, [&](QProcessEnvironment& environment) {
+        QProcess* process = start({"4.2"}, [&](QProcessEnvironment& environment) {
             environment.remove("QT_QPA_PLATFORM");
             environment.remove("DISPLAY");
             environment.remove("WAYLAND_DISPLAY");
@@ -134,36 +210,157 @@ TEST_F(LaunchTest, WithoutADisplayOneLineOnStandardErrorAndStatusZero) {
                 environment.insert("DISPLAY", c.display);
             }
         });
-        ASSERT_TRUE(process.waitForFinished(10000)) << c.platform;
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.platform;
-        EXPECT_EQ(process.exitCode(), 0) << c.platform;
-        EXPECT_EQ(process.readAllStandardError().toStdString(),
+        ASSERT_TRUE(process->waitForFinished(10000)) << c.platform;
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << c.platform;
+        EXPECT_EQ(process->exitCode(), 0) << c.platform;
+        EXPECT_EQ(process->readAllStandardError().toStdString(),
                   "OrvUpdater: no display to show the update window on\n")
             << c.platform;
         EXPECT_EQ(storedVersion(), "4.2") << c.platform;
-        EXPECT_FALSE(QFile::exists(kPipe)) << c.platform;
+        if (!orv::test::sharedTmp()) {
+            EXPECT_FALSE(QFile::exists(kUpdatePipe)) << c.platform;
+        }
     }
 }
 
 TEST_F(LaunchTest, SecondLaunchSignalsTheRunningUpdaterAndEnds) {
+    REQUIRE_PRIVATE_TMP();
     QProcess* first = start({"4.1"});
     ASSERT_TRUE(first->waitForStarted(10000));
     ASSERT_TRUE(eventually([&] { return listensOnPipe(first->processId()); }));
 
-    QProcess second;
-    start(second, {"4.2"});
-    ASSERT_TRUE(second.waitForFinished(10000)) << "the second launch opened an updater of its own";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    QProcess* second = start({"4.2"});
+    ASSERT_TRUE(second->waitForFinished(10000)) << "the second launch opened an updater of its own";
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(storedVersion(), "4.2");
 
     // The first one goes on listening on its FIFO.
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_TRUE(eventually([&] { return listensOnPipe(first->processId()); }));
-    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    ASSERT_TRUE(first->waitForFinished(15000));
+    ASSERT_TRUE(orv::test::stopChild(*first));
     EXPECT_EQ(first->exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(kPipe));
+    EXPECT_FALSE(QFile::exists(kUpdatePipe));
+}
+
+TEST_F(LaunchTest, TwentyLaunchesAtOnceGiveOneUpdaterAndOneCheck) {
+    REQUIRE_PRIVATE_TMP();
+    StallingProxy proxy;
+    const auto throughProxy = [&](QProcessEnvironment& environment) {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
+            environment.insert(name, proxy.url());
+        }
+        environment.remove("no_proxy");
+        environment.remove("NO_PROXY");
+    };
+    std::vector<QProcess*> launches;
+    for (int i = 0; i < 20; ++i) {
+        launches.push_back(start({"4.1"}, throughProxy));
+    }
+    const auto running = [&] {
+        return std::count_if(launches.begin(), launches.end(), [](QProcess* process) {
+            return process->state() != QProcess::NotRunning;
+        });
+    };
+    ASSERT_TRUE(eventually(
+        [&] {
+            QThread::msleep(10);
+            for (QProcess* process : launches) {
+                process->waitForFinished(0);
+            }
+            return running() <= 1 && proxy.requests() >= 1;
+        },
+        1000))
+        << running() << " updaters run, " << proxy.requests() << " checks";
+    // The one left shows its window and checks; the stalled check keeps any handed-over signal
+    // from starting another.
+    QThread::msleep(2000);
+    for (QProcess* process : launches) {
+        process->waitForFinished(0);
+    }
+    EXPECT_EQ(running(), 1);
+    EXPECT_EQ(proxy.requests(), 1);
+    for (QProcess* process : launches) {
+        if (process->state() == QProcess::NotRunning) {
+            EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process->exitCode(), 0);
+        }
+    }
+}
+
+// Tests with a second real user: root runs them, the intruder is `nobody`.
+class TwoUserLaunchTest : public LaunchTest {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0 || ::getpwnam("nobody") == nullptr) {
+            GTEST_SKIP() << "needs root and the user nobody, to act as a second user";
+        }
+        REQUIRE_PRIVATE_TMP();
+    }
+
+    // Runs `script` under sh as the user nobody; it is ended with the test.
+    QProcess* asNobody(const QString& script) {
+        auto& process = *processes_.emplace_back(std::make_unique<QProcess>());
+        process.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "sh",
+                                  "-c", script});
+        return &process;
+    }
+    // Runs `script` as nobody to its end; its exit status, or -1.
+    int runAsNobody(const QString& script) {
+        QProcess* process = asNobody(script);
+        return process->waitForFinished(20000) && process->exitStatus() == QProcess::NormalExit
+                   ? process->exitCode()
+                   : -1;
+    }
+
+    static bool foreignFifo(const char* path) {
+        struct stat status {};
+        return ::lstat(path, &status) == 0 && S_ISFIFO(status.st_mode) && status.st_uid != 0;
+    }
+};
+
+TEST_F(TwoUserLaunchTest, AnotherUsersReaderOnThePipeDoesNotSilenceTheUpdater) {
+    // The intruder makes the FIFO, open to all, and keeps it open for reading.
+    QProcess* intruder =
+        asNobody(QString("mkfifo -m 666 %1 && exec 3<>%1 && exec sleep 600").arg(kUpdatePipe));
+    ASSERT_TRUE(eventually([&] { return listensOnPipe(intruder->processId()); }));
+
+    QProcess* updater = start({"4.1"});
+    EXPECT_FALSE(updater->waitForFinished(3000)) << "the updater took another user's reader "
+                                                    "for an updater of its own";
+    EXPECT_FALSE(listensOnPipe(updater->processId()));
+    EXPECT_TRUE(foreignFifo(kUpdatePipe)) << "another user's FIFO is left alone";
+    ASSERT_TRUE(orv::test::stopChild(*updater));
+    EXPECT_EQ(updater->exitCode(), 0);
+    EXPECT_TRUE(updater->readAllStandardError().contains("belongs to another user"));
+}
+
+TEST_F(TwoUserLaunchTest, AnotherUsersFifoFeedsTheUpdaterNothing) {
+    ASSERT_EQ(runAsNobody(QString("mkfifo -m 666 %1").arg(kUpdatePipe)), 0);
+    QProcess* updater = start({"4.1"});
+    ASSERT_FALSE(updater->waitForFinished(3000));
+    // A writer waits for a reader; nobody's updater reads another user's FIFO.
+    EXPECT_EQ(runAsNobody(QString("timeout 3 sh -c 'echo signal > %1'").arg(kUpdatePipe)), 124)
+        << "the updater read a signal from another user's FIFO";
+    EXPECT_FALSE(listensOnPipe(updater->processId()));
+    EXPECT_EQ(updater->state(), QProcess::Running);
+}
+
+TEST_F(TwoUserLaunchTest, AnotherUsersFolderAtTheLockFallbackDoesNotSilenceTheUpdater) {
+    // Without a runtime folder the lock lives in /tmp/OrvUpdater-<uid>; the intruder made that
+    // folder first, holds a lock in it and keeps a reader on the pipe.
+    const QString folder = "/tmp/OrvUpdater-0";
+    QProcess* intruder = asNobody(
+        QString("mkdir -m 777 %1 && touch %1/OrvUpdater.lock && chmod 666 %1/OrvUpdater.lock"
+                " && mkfifo -m 666 %2 && exec 3<>%2 && exec flock %1/OrvUpdater.lock "
+                "sleep 600")
+            .arg(folder, kUpdatePipe));
+    ASSERT_TRUE(eventually([&] { return listensOnPipe(intruder->processId()); }));
+    QProcess* updater = start(
+        {"4.1"}, [](QProcessEnvironment& environment) { environment.remove("XDG_RUNTIME_DIR"); });
+    EXPECT_FALSE(updater->waitForFinished(3000));
+    ASSERT_TRUE(orv::test::stopChild(*updater));
+    EXPECT_TRUE(updater->readAllStandardError().contains("owned by another user"));
 }
 
 }  // namespace

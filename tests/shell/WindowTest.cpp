@@ -1,5 +1,6 @@
 // The update window under a real X server and window manager.
 #include "tests/support/QtTestSupport.h"
+#include "tests/support/UpdaterFolders.h"
 #include "tests/support/X11Session.h"
 #include "updater/shell/UpdateWindow.h"
 
@@ -154,20 +155,20 @@ class LaunchOnDisplayTest : public WindowTest {
         process.setProgram(ORV_UPDATER_BINARY);
         process.setArguments({version});
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", config_.path());
+        folders_.apply(environment);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("DISPLAY", QString::fromStdString(session().display()));
         process.setProcessEnvironment(environment);
         process.start();
     }
-    QTemporaryDir config_;
+    test::UpdaterFolders folders_;
 };
 
 bool listensOnPipe(qint64 pid) {
     std::error_code error;
     for (const auto& fd :
          std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        if (std::filesystem::read_symlink(fd.path(), error) == "/tmp/orvbrowser_update_pipe") {
+        if (std::filesystem::read_symlink(fd.path(), error) == test::kUpdatePipe) {
             return true;
         }
     }
@@ -175,6 +176,9 @@ bool listensOnPipe(qint64 pid) {
 }
 
 TEST_F(LaunchOnDisplayTest, SecondLaunchRaisesTheRunningUpdaterAndOpensNoWindow) {
+    if (test::sharedTmp()) {
+        GTEST_SKIP() << test::kSharedTmpReason;
+    }
     // Windows that were not there before the first launch.
     const std::vector<xcb_window_t> others = session().stacking();
     const auto newWindows = [&] {
@@ -204,8 +208,7 @@ TEST_F(LaunchOnDisplayTest, SecondLaunchRaisesTheRunningUpdaterAndOpensNoWindow)
     EXPECT_EQ(newWindows(), std::vector<xcb_window_t>{window});
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    ::kill(pid_t(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(15000));
+    ASSERT_TRUE(test::stopChild(first));
     EXPECT_EQ(first.exitCode(), 0);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ChildSignal.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -78,7 +80,7 @@ class ScriptedTcpServer {
         if (child > 0) {
             while (::read(written[0], &done, 1) < 0 && errno == EINTR) {
             }
-            ::kill(child, SIGKILL);
+            signalChild(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
         ::close(written[0]);

@@ -1,5 +1,7 @@
 #include "tests/support/X11Session.h"
 
+#include "tests/support/ChildSignal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -111,7 +113,7 @@ X11Session::~X11Session() {
     }
     for (pid_t pid : {manager_, server_}) {
         if (pid > 0) {
-            ::kill(pid, SIGTERM);
+            signalChild(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
         }
     }

@@ -1,4 +1,5 @@
 // Runs the update-service simulator binary and checks the client against it.
+#include "tests/support/ChildSignal.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
 
@@ -67,7 +68,7 @@ class Simulator {
         if (pid_ <= 0) {
             return -1;
         }
-        ::kill(pid_, SIGTERM);
+        orv::test::signalChild(pid_, SIGTERM);
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;

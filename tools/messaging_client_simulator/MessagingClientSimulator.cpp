@@ -105,7 +105,8 @@ sockaddr_un addressOf(const std::string& path) {
 
 MessagingClientSimulator::MessagingClientSimulator(MessagingSimulatorOptions options)
     : options_(std::move(options)) {
-    socketPath_ = options_.socketPath.empty() ? MessagePortPath::current() : options_.socketPath;
+    socketPath_ =
+        options_.socketPath.empty() ? MessagePortPath::prepareCurrent() : options_.socketPath;
 }
 
 MessagingClientSimulator::~MessagingClientSimulator() {
@@ -121,6 +122,10 @@ MessagingClientSimulator::~MessagingClientSimulator() {
 }
 
 bool MessagingClientSimulator::start(std::string* error) {
+    if (socketPath_.empty()) {
+        *error = "no private folder for the socket: neither XDG_RUNTIME_DIR nor one under /tmp";
+        return false;
+    }
     if (socketPath_.size() >= sizeof(sockaddr_un::sun_path)) {
         *error = "socket path too long: " + socketPath_;
         return false;

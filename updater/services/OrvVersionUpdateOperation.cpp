@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -171,11 +172,37 @@ bool OrvVersionUpdateOperation::verifyAndPublish() {
     } else if (const auto rejection = settings_.verdict.rejection(length, *digest)) {
         fail(rejection);
     } else {
-        ok = PackageFileWriter::publish(partial_.dataPath(), destinationFilename) ||
-             fail(FailureReason::Rename);
+        ok = publish();
     }
     partial_.remove();
     return ok;
+}
+
+// destinationFilename ends as the path the package was published at.
+bool OrvVersionUpdateOperation::publish() {
+    const std::string name = destinationFilename.substr(settings_.downloadFolder.size() + 1);
+    for (int number = 1; number <= kMaxNameNumber; ++number) {
+        const std::string path =
+            settings_.downloadFolder + "/" + PackageFileName::numbered(name, number);
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            continue;
+        }
+        switch (PackageFileWriter::publish(partial_.dataPath(), writer_.identity(), path)) {
+            case PackageFileWriter::Publication::Published:
+                destinationFilename = path;
+                return true;
+            case PackageFileWriter::Publication::Replaced:
+                qCInfo(downloadLog, "the partial file was replaced during the download");
+                return fail(FailureReason::Rename);
+            case PackageFileWriter::Publication::Failed:
+                if (errno == EISDIR) {
+                    continue;  // a folder came in the way meanwhile
+                }
+                return fail(FailureReason::Rename);
+        }
+    }
+    return fail(FailureReason::Rename);
 }
 
 void OrvVersionUpdateOperation::cannotStart() {

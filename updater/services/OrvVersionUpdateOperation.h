@@ -57,6 +57,8 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     // Per-block reports travel to the observer together, at most this often: each batch costs
     // the observer's thread one wake-up and one repaint, however many reports it carries.
     static constexpr std::chrono::milliseconds kProgressInterval{10};
+    // Highest n of "name (n).ext" tried when folders stand in the way of the package's name.
+    static constexpr int kMaxNameNumber = 100;
 
     // No observer and no address: main() ends at once.
     OrvVersionUpdateOperation() = default;
@@ -93,6 +95,9 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     bool startBody(const HttpTransfer::Response& response);
     bool announcesTooMuch(const HttpTransfer::Response& response) const;
     bool verifyAndPublish();
+    // Moves the verified file in, only while the partial path still names the file written; a
+    // folder in the way of the package's name makes it take the next free "name (n).ext".
+    bool publish();
     int progress() const;
     std::string downloadFolder() const;
     std::string cacheFolder() const;

@@ -4,6 +4,8 @@
 #include "updater/text/UrlPercentEscaper.h"
 #include "updater/text/Utf8Validator.h"
 
+#include <QChar>
+
 #include <vector>
 
 namespace orv {
@@ -64,6 +66,31 @@ std::size_t utf8Cut(const std::string& text, std::size_t limit) {
     return cut;
 }
 
+// The code point of the valid UTF-8 sequence of `length` bytes at `text`.
+char32_t decode(const char* text, std::size_t length) {
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t code = static_cast<unsigned char>(text[0]) & kLeadBits[length];
+    for (std::size_t i = 1; i < length; ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    }
+    return code;
+}
+
+// Characters that change how the name shows instead of showing themselves: controls (C0, DEL,
+// C1), format characters such as the bidi overrides and zero-width joiners, line and paragraph
+// separators.
+bool isInvisible(char32_t code) {
+    switch (QChar::category(code)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 std::string PackageFileName::fromContentDisposition(const std::string& headerValue) {
@@ -118,13 +145,12 @@ std::string PackageFileName::safe(const std::string& name) {
     const std::string base = separator == std::string::npos ? name : name.substr(separator + 1);
     std::string cleaned;
     for (std::size_t i = 0; i < base.size();) {
-        const auto byte = static_cast<unsigned char>(base[i]);
         const std::size_t length = Utf8Validator::sequenceLength(base, i);
         if (length == 0) {
             cleaned += '_';  // not UTF-8: the path must survive the trip through QString
             ++i;
         } else {
-            if (byte >= 0x20 && byte != 0x7F) {
+            if (!isInvisible(decode(base.data() + i, length))) {
                 cleaned.append(base, i, length);
             }
             i += length;
@@ -149,6 +175,15 @@ std::string PackageFileName::safe(const std::string& name) {
     const auto last = cleaned.find_last_not_of(" \t");
     cleaned.resize(last + 1);
     return cleaned.empty() ? kFallback : cleaned;
+}
+
+std::string PackageFileName::numbered(const std::string& name, int number) {
+    if (number <= 1) {
+        return name;
+    }
+    const auto dot = name.rfind('.');
+    const std::size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    return name.substr(0, stem) + " (" + std::to_string(number) + ")" + name.substr(stem);
 }
 
 }  // namespace orv

@@ -25,10 +25,15 @@ class PackageFileName {
     static std::string suggested(const std::string& contentDisposition, const std::string& url);
 
     // Reduces `name` to a safe base name: the part after the last '/' or '\\', without control
-    // characters, leading dots or surrounding blanks, invalid UTF-8 bytes replaced by '_', at most
-    // kMaxLength bytes: a longer name loses the end of its stem and keeps its extension, never
-    // cutting a UTF-8 sequence. kFallback when nothing is left. Never "." or "..", never hidden.
+    // and format characters (bidi overrides, zero-width ones; Unicode Cc, Cf, Zl, Zp), leading dots
+    // or surrounding blanks, invalid UTF-8 bytes replaced by '_', at most kMaxLength bytes: a
+    // longer name loses the end of its stem and keeps its extension, never cutting a UTF-8
+    // sequence. kFallback when nothing is left. Never "." or "..", never hidden.
     static std::string safe(const std::string& name);
+
+    // The name's n-th choice when earlier ones are taken: `name` itself for 1, "stem (n).ext"
+    // after that (the extension is what follows the last dot, none for a leading one).
+    static std::string numbered(const std::string& name, int number);
 };
 
 }  // namespace orv

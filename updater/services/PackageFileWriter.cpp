@@ -27,16 +27,9 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Copies `from` into a new hidden file beside `destination` and renames that over it.
-bool copyOver(const std::string& from, const std::string& destination) {
-    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (source < 0 || ::fstat(source, &info) != 0) {
-        if (source >= 0) {
-            ::close(source);
-        }
-        return false;
-    }
+// Copies the open file `source` (status `info`) into a new hidden file beside `destination` and
+// renames that over it.
+bool copyOver(int source, const struct stat& info, const std::string& destination) {
     const auto slash = destination.rfind('/');
     std::string pattern =
         destination.substr(0, slash + 1) + "." + destination.substr(slash + 1) + ".XXXXXX.part";
@@ -56,7 +49,6 @@ bool copyOver(const std::string& from, const std::string& destination) {
         }
         ok = writeAll(target, buffer.data(), std::size_t(n));
     }
-    ::close(source);
     if (target >= 0) {
         ok = ::close(target) == 0 && ok;
         ok = ok && std::rename(path.data(), destination.c_str()) == 0;
@@ -87,13 +79,14 @@ bool PackageFileWriter::open(const std::string& path, std::uint64_t keep) {
     // Cuts only what lies beyond `keep`: a truncation to no length at all makes some file
     // systems start writing the whole file back as soon as it is closed.
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 ||
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) ||
         (std::uint64_t(info.st_size) != keep && ::ftruncate(fd_, off_t(keep)) != 0) ||
         ::lseek(fd_, off_t(keep), SEEK_SET) < 0) {
         ::close(fd_);
         fd_ = -1;
         return false;
     }
+    identity_ = {info.st_dev, info.st_ino};
     written_ = keep;
     used_ = 0;
     return true;
@@ -152,13 +145,35 @@ bool PackageFileWriter::close() {
     return flushed && closed;
 }
 
-bool PackageFileWriter::publish(const std::string& from, const std::string& destination) {
-    if (std::rename(from.c_str(), destination.c_str()) == 0) {
-        return true;
+PackageFileWriter::Publication PackageFileWriter::publish(const std::string& from,
+                                                          Identity identity,
+                                                          const std::string& destination) {
+    // The very file that was written and verified, held open from this check to the move.
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info {};
+    if (source < 0 || ::fstat(source, &info) != 0) {
+        if (source >= 0) {
+            ::close(source);
+        }
+        return Publication::Failed;
     }
-    const bool copied = errno == EXDEV && copyOver(from, destination);
-    ::unlink(from.c_str());
-    return copied;
+    if (!S_ISREG(info.st_mode) || Identity{info.st_dev, info.st_ino} != identity) {
+        ::close(source);
+        return Publication::Replaced;
+    }
+    bool moved = std::rename(from.c_str(), destination.c_str()) == 0;
+    if (!moved && errno == EXDEV) {
+        moved = copyOver(source, info, destination);
+        const int error = errno;
+        if (moved) {
+            ::unlink(from.c_str());
+        }
+        errno = error;
+    }
+    const int error = errno;
+    ::close(source);
+    errno = error;
+    return moved ? Publication::Published : Publication::Failed;
 }
 
 }  // namespace orv

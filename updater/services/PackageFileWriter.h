@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,16 +38,29 @@ class PackageFileWriter {
     // Writes the buffer out and closes. False when a write failed (the file keeps what it has).
     bool close();
 
+    // Device and inode of the file open() opened.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity identity() const { return identity_; }
+
+    enum class Publication { Published, Replaced, Failed };
     // Moves the file at `from` to `destination`, replacing a file there only once the new one
     // is complete: a rename, or a copy beside the destination and a rename when the two lie on
-    // different file systems. `from` is gone afterwards either way.
-    static bool publish(const std::string& from, const std::string& destination);
+    // different file systems; `from` is gone afterwards. Replaced, moving nothing, when `from`
+    // is no longer the file `identity` names (checked on a descriptor held across the move).
+    // Failed (errno set) when it could not be moved; `from` stays then.
+    static Publication publish(const std::string& from, Identity identity,
+                               const std::string& destination);
 
   private:
     static constexpr std::size_t kBufferSize = 1 << 20;
     bool flush();
 
     int fd_ = -1;
+    Identity identity_;
     std::uint64_t written_ = 0;
     std::vector<char> buffer_;
     std::size_t used_ = 0;

@@ -1,6 +1,8 @@
 #include "updater/services/PartialDownload.h"
 
+#include "updater/services/LogCategories.h"
 #include "updater/services/PackageVerdict.h"
+#include "updater/services/PrivateFolder.h"
 
 #include <openssl/evp.h>
 
@@ -41,11 +43,12 @@ PartialDownload::PartialDownload(std::string folder, const std::string& identity
       validatorPath_(folder_ + "/" + key_ + kValidatorSuffix) {}
 
 PartialDownload::Preparation PartialDownload::prepare() {
-    std::error_code error;
-    if (!fs::is_directory(folder_, error)) {
-        if (!fs::create_directories(folder_, error) || ::chmod(folder_.c_str(), 0700) != 0) {
-            return Preparation::NoFolder;
-        }
+    // Another user who can write there could swap the partial file for one of their own.
+    const PrivateFolder::Status folder = PrivateFolder::prepare(folder_);
+    if (folder != PrivateFolder::Status::Ready) {
+        qCInfo(downloadLog, "cache folder %s not used: %s", folder_.c_str(),
+               PrivateFolder::describe(folder));
+        return Preparation::NoFolder;
     }
     switch (lock_.tryLock(folder_)) {
         case FileLock::Result::Locked:
@@ -55,6 +58,7 @@ PartialDownload::Preparation PartialDownload::prepare() {
         case FileLock::Result::Failed:
             return Preparation::NoFolder;
     }
+    std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder_, error)) {
         const std::string name = entry.path().filename().string();
         const bool partial = endsWith(name, kDataSuffix) || endsWith(name, kValidatorSuffix);

@@ -20,8 +20,9 @@ class PartialDownload {
     PartialDownload() = default;
     PartialDownload(std::string folder, const std::string& identity);
 
-    // Creates the folder (private), takes its lock and removes the partial data of every other
-    // package. Busy when another download holds the lock.
+    // Creates the folder (mode 0700), takes its lock and removes the partial data of every other
+    // package. NoFolder when the folder is not private (another user's, a link, or writable by
+    // group or others: see PrivateFolder); Busy when another download holds the lock.
     Preparation prepare();
 
     const std::string& dataPath() const { return dataPath_; }

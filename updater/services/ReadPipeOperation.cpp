@@ -1,5 +1,7 @@
 #include "updater/services/ReadPipeOperation.h"
 
+#include "updater/services/LogCategories.h"
+
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -15,35 +17,51 @@ namespace orv {
 
 namespace {
 
-// Opens the FIFO at `path` for reading without blocking and without following a link. Removes
-// a stray regular file or symbolic link of this user. -1 when there is no usable FIFO;
-// `created` tells whether this call made the FIFO.
-int openFifo(const std::string& path, bool& created) {
+// Opens this user's FIFO at `path` for reading without blocking and without following a link,
+// making it (mode 0600) when the path is free. Removes a stray regular file or symbolic link of
+// this user. A FIFO of another user is left alone: its owner could read the browser's signals
+// or feed the listener signals of their own. -1 when there is no usable FIFO, with the reason in
+// `refusal`; `created` tells whether this call made the FIFO.
+int openFifo(const std::string& path, bool& created, const char*& refusal) {
+    const uid_t user = ::geteuid();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        created = ::mkfifo(path.c_str(), 0666) == 0;  // an existing FIFO is reused
+        created = ::mkfifo(path.c_str(), 0600) == 0;
         struct stat before {};
         if (::lstat(path.c_str(), &before) != 0) {
+            refusal = "it cannot be created";
             return -1;
         }
         if (!S_ISFIFO(before.st_mode)) {
             const bool stray = S_ISREG(before.st_mode) || S_ISLNK(before.st_mode);
-            if (stray && before.st_uid == ::geteuid() && ::unlink(path.c_str()) == 0) {
+            if (stray && before.st_uid == user && ::unlink(path.c_str()) == 0) {
                 continue;  // make the FIFO now
             }
+            refusal = "something other than a FIFO is there";
+            return -1;
+        }
+        if (before.st_uid != user) {
+            refusal = "the FIFO there belongs to another user";
             return -1;
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
+            refusal = "it cannot be opened";
             return -1;
         }
         struct stat after {};
-        if (::fstat(fd, &after) != 0 || !S_ISFIFO(after.st_mode) || after.st_ino != before.st_ino ||
-            after.st_dev != before.st_dev) {
+        if (::fstat(fd, &after) != 0 || !S_ISFIFO(after.st_mode) || after.st_uid != user ||
+            after.st_ino != before.st_ino || after.st_dev != before.st_dev) {
             ::close(fd);
+            refusal = "the FIFO was replaced while it was opened";
             return -1;
+        }
+        // A FIFO of this user left by an earlier version may be writable by others.
+        if ((after.st_mode & 077) != 0) {
+            ::fchmod(fd, 0600);
         }
         return fd;
     }
+    refusal = "a stray file there keeps coming back";
     return -1;
 }
 
@@ -85,17 +103,24 @@ void ReadPipeOperation::wake() {
 }
 
 void ReadPipeOperation::main() {
+    const char* refusal = nullptr;  // the reason logged last
     while (!isCancelled()) {
         const PipeRead read = readPipe(path_, wakeFd_);
         if (read.status == PipeRead::Status::Woken || isCancelled()) {
             return;
         }
         if (read.status == PipeRead::Status::Unavailable) {
+            if (read.refusal != refusal) {
+                refusal = read.refusal;
+                qCInfo(pipeLog, "update pipe %s not used: %s; trying again every %d ms",
+                       path_.c_str(), refusal, kBackOffMs);
+            }
             // Back off instead of spinning; cancelling ends the wait early.
             pollfd wait{wakeFd_, POLLIN, 0};
             ::poll(&wait, wakeFd_ >= 0 ? 1 : 0, kBackOffMs);
             continue;
         }
+        refusal = nullptr;
         report(observer, "finishReadPipe", Delivery::Wait, read.message);
     }
 }
@@ -109,7 +134,7 @@ ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path,
     char buffer[kBufferSize];
     std::memset(buffer, 0, sizeof buffer);
     bool created = false;
-    int fd = openFifo(path, created);
+    int fd = openFifo(path, created, result.refusal);
     if (fd < 0) {
         return result;
     }
@@ -129,7 +154,7 @@ ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path,
         if (ready == 0) {
             if (!pathNamesFifo(path, fd)) {
                 ::close(fd);
-                fd = openFifo(path, created);
+                fd = openFifo(path, created, result.refusal);
                 if (fd < 0) {
                     return result;
                 }

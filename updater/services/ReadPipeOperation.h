@@ -13,9 +13,10 @@ namespace orv {
 // finishReadPipe(QString message), waiting until it is handled; the message is a null QString
 // when its bytes are not UTF-8. One open-write-close by a writer is one signal.
 //
-// Only a FIFO is ever read. A regular file or symbolic link of this user found at the path is
-// removed; anything else there (a directory, another user's file) makes the listener back off
-// and try again later. When the path is removed or replaced while the listener waits, it moves
+// Only a FIFO of this user is ever read, never through a link; one it makes has mode 0600. A
+// regular file or symbolic link of this user found at the path is removed; anything else there
+// (a directory, another user's FIFO or file) makes the listener back off and try again later,
+// logging why in orv.pipe. When the path is removed or replaced while the listener waits, it moves
 // to a FIFO at the path within kPathCheckMs. A FIFO found at the path is used but never removed:
 // only the listener that created a FIFO removes it, after each message and when cancelled.
 // Cancelling wakes the listener from its wait and main() returns.
@@ -32,6 +33,7 @@ class ReadPipeOperation : public Operation {
         enum class Status { Message, Unavailable, Woken };
         Status status = Status::Unavailable;
         QString message;
+        const char* refusal = nullptr;  // why the path is Unavailable
     };
 
     explicit ReadPipeOperation(QObject* observer, std::string path = kDefaultPath);

@@ -6,16 +6,29 @@
 
 namespace orv {
 
+namespace {
+
+bool isOwnFifo(const struct stat& status) {
+    return S_ISFIFO(status.st_mode) && status.st_uid == ::geteuid();
+}
+
+}  // namespace
+
 bool UpdatePipeSignal::send(const std::string& path) {
+    // Another user's FIFO is not even opened: its reader would take the open for a signal.
+    struct stat atPath {};
+    if (::lstat(path.c_str(), &atPath) != 0 || !isOwnFifo(atPath)) {
+        return false;
+    }
     // Without a reader a non-blocking open for writing fails (ENXIO) instead of waiting.
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     struct stat status {};
-    const bool fifo = ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+    const bool own = ::fstat(fd, &status) == 0 && isOwnFifo(status);
     ::close(fd);
-    return fifo;
+    return own;
 }
 
 }  // namespace orv

@@ -8,7 +8,8 @@ namespace orv {
 class UpdatePipeSignal {
   public:
     // Signals the updater listening on the FIFO at `path`. False, without waiting, when nobody
-    // listens there or the path is not a FIFO.
+    // listens there or the path is not a FIFO of this user (another user's reader is never
+    // taken for an updater of this one).
     static bool send(const std::string& path);
 };
 

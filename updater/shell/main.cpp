@@ -6,6 +6,7 @@
 #include "updater/shell/UpdateApplication.h"
 #include "updater/shell/UpdateDefaults.h"
 #include "updater/shell/UpdateWindow.h"
+#include "updater/shell/UpdaterInstance.h"
 
 #include <QApplication>
 
@@ -18,9 +19,20 @@ int main(int argc, char* argv[]) {
     }
     // The version must be on disk before any window is loaded.
     orv::UpdateDefaults::storeVersion(QString::fromStdString(*version));
-    // One updater per user: one that is already listening is raised instead.
-    if (orv::UpdatePipeSignal::send(orv::ReadPipeOperation::kDefaultPath)) {
-        return 0;
+    // One updater per user: a second launch raises the first one (through its pipe) and ends.
+    orv::UpdaterInstance instance;
+    switch (instance.claim()) {
+        case orv::UpdaterInstance::Role::First:
+            break;
+        case orv::UpdaterInstance::Role::Second:
+            orv::UpdatePipeSignal::send(orv::ReadPipeOperation::kDefaultPath);
+            return 0;
+        case orv::UpdaterInstance::Role::Unknown:
+            // Without the lock, a listener on this user's own pipe is the best sign there is.
+            if (orv::UpdatePipeSignal::send(orv::ReadPipeOperation::kDefaultPath)) {
+                return 0;
+            }
+            break;
     }
 
     std::optional<orv::DisplayStartGuard> guard(std::in_place);
