@@ -37,6 +37,16 @@ def strings(path):
     return {m.get("id"): m.findtext("translation") for m in root.iter("message")}
 
 
+def arguments():
+    """The command line every window test takes, and the English texts it names."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--updater", required=True)
+    parser.add_argument("--simulator", required=True)
+    parser.add_argument("--strings", required=True)
+    args = parser.parse_args()
+    return args, strings(args.strings)
+
+
 def start_xvfb():
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
@@ -327,12 +337,7 @@ def download(args, reader, texts, directory):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--updater", required=True)
-    parser.add_argument("--simulator", required=True)
-    parser.add_argument("--strings", required=True)
-    args = parser.parse_args()
-    texts = strings(args.strings)
+    args, texts = arguments()
 
     runtime = private_runtime()
     xvfb, display = start_xvfb()

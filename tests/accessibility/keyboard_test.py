@@ -12,7 +12,6 @@ and what is shown. Scenarios:
   SIGTERM still ends the run with 0.
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -20,6 +19,7 @@ import tempfile
 import time
 
 from accessibility_test import (
+    arguments,
     INSTALLED,
     OFFERED,
     TEXT_ROLES,
@@ -32,7 +32,6 @@ from accessibility_test import (
     start_simulator,
     start_xvfb,
     stop,
-    strings,
 )
 from gi.repository import Atspi  # noqa: E402
 
@@ -187,12 +186,7 @@ def ask(reader, texts, directory):
 
 def main():
     global args
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--updater", required=True)
-    parser.add_argument("--simulator", required=True)
-    parser.add_argument("--strings", required=True)
-    args = parser.parse_args()
-    texts = strings(args.strings)
+    args, texts = arguments()
 
     runtime = private_runtime()
     xvfb, display = start_xvfb()

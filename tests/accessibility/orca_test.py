@@ -12,7 +12,6 @@ an event such as a key press wakes it). Under Xvfb and openbox:
 Ends with 77 (skipped) where Orca is missing or does not start.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -22,6 +21,7 @@ import tempfile
 import time
 
 from accessibility_test import (
+    arguments,
     OFFERED,
     TEXT_ROLES,
     Failure,
@@ -32,7 +32,6 @@ from accessibility_test import (
     start_simulator,
     start_xvfb,
     stop,
-    strings,
 )
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 from keyboard_test import key, offer_package, start_openbox
@@ -170,12 +169,7 @@ def download(reader, texts, directory, args, orca):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--updater", required=True)
-    parser.add_argument("--simulator", required=True)
-    parser.add_argument("--strings", required=True)
-    args = parser.parse_args()
-    texts = strings(args.strings)
+    args, texts = arguments()
     if shutil.which("orca") is None:
         print("skipped: Orca is not installed (Debian package orca)")
         return SKIPPED
