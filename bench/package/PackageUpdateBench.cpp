@@ -21,6 +21,7 @@
 #include "bench/support/MachinePauses.h"
 #include "bench/support/NginxServer.h"
 #include "bench/support/Spread.h"
+#include "tests/support/ChildSignal.h"
 #include "tools/update_service_simulator/FileDigest.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
@@ -184,7 +185,7 @@ class Reader {
     }
     ~Reader() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            orv::test::signalChild(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
         if (fd_ >= 0) {
@@ -221,7 +222,7 @@ class Reader {
     // Stops it and gives its figures line.
     std::string finish() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
+            orv::test::signalChild(pid_, SIGTERM);
             readUntil("median_ms", 10000);
             ::waitpid(pid_, nullptr, 0);
             pid_ = -1;
@@ -450,7 +451,7 @@ class Display {
     }
     ~Display() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
+            orv::test::signalChild(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
     }

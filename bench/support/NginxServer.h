@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ChildSignal.h"
+
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -42,7 +44,7 @@ class NginxServer {
 
     void stop() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGQUIT);  // graceful: the master ends its worker first
+            orv::test::signalChild(pid_, SIGQUIT);  // graceful: the master ends its worker first
             ::waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
@@ -127,7 +129,7 @@ class NginxServer {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ::kill(pid, SIGKILL);
+        orv::test::signalChild(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         error_ = "nginx did not answer within 5 s";
         return false;
