@@ -40,7 +40,6 @@ HttpTransfer::Options transferOptions(const OrvVersionUpdateOperation::Settings&
         std::llround(std::min(settings.idleTimeout * 1000.0, double(LONG_MAX / 2))));
     options.lowSpeedLimit = settings.lowSpeedLimit;
     options.lowSpeedTime = settings.lowSpeedTime;
-    options.maxRedirects = OrvVersionUpdateOperation::kMaxRedirects;
     options.receiveBlockSize = OrvVersionUpdateOperation::kReceiveBlockSize;
     return options;
 }
@@ -210,7 +209,6 @@ void OrvVersionUpdateOperation::cannotStart() {
 }
 
 OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer() {
-    responded_ = false;
     failed_ = false;
     rangeRefused_ = false;
     lastFlush_ = std::chrono::steady_clock::now();
@@ -225,7 +223,8 @@ OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer() {
     if (rangeRefused_) {
         return Transfer::RangeRefused;
     }
-    if (!result.failure && responded_ && !failed_) {
+    // No failure means the transfer's final response arrived and its body ended.
+    if (!result.failure && !failed_) {
         return Transfer::Completed;
     }
     if (!isCancelled()) {
@@ -271,7 +270,6 @@ bool OrvVersionUpdateOperation::onResponse(const HttpTransfer::Response& respons
         failed_ = true;
         return false;
     }
-    responded_ = true;
     didReceiveResponse(response.contentLength());
     if (isCancelled()) {
         return false;
@@ -288,8 +286,7 @@ bool OrvVersionUpdateOperation::startBody(const HttpTransfer::Response& response
         unsigned long long first = 0;
         unsigned long long last = 0;
         char slash = 0;
-        const bool continues = !responded_ &&
-                               std::sscanf(response.header("Content-Range").c_str(),
+        const bool continues = std::sscanf(response.header("Content-Range").c_str(),
                                            "bytes %llu-%llu%c", &first, &last, &slash) == 3 &&
                                slash == '/' && first == resumeFrom_ && last >= first;
         if (!continues) {

@@ -36,12 +36,14 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
   public:
     static constexpr long kLowSpeedLimit = 1024;              // bytes per second
     static constexpr std::chrono::seconds kLowSpeedTime{60};  // the span it is averaged over
+    static constexpr double kDefaultIdleTimeout = 30.0;       // seconds
 
     struct Settings {
         PackageVerdict verdict;      // what the package must be
         std::string downloadFolder;  // empty: the user's download folder (created when missing)
         std::string cacheFolder;     // empty: $XDG_CACHE_HOME/OrvBrowser
-        double idleTimeout = 30.0;   // longest time without any byte from the server
+        // Longest time in seconds without any byte from the server.
+        double idleTimeout = kDefaultIdleTimeout;
         // The download fails when it averages below lowSpeedLimit bytes per second for
         // lowSpeedTime.
         long lowSpeedLimit = kLowSpeedLimit;
@@ -49,8 +51,6 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     };
     // Reported as the percentage while neither the response nor the record tells the size.
     static constexpr int kUnknownProgress = -1;
-    static constexpr double kDefaultIdleTimeout = 30.0;
-    static constexpr long kMaxRedirects = 10;
     // Largest block one receive hands over (and so one progress report covers): curl's largest.
     // Every report costs the window a line of text, so fewer, larger blocks leave it more time.
     static constexpr long kReceiveBlockSize = 512 * 1024;
@@ -121,7 +121,6 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     PackageFileWriter writer_;      // hands its blocks to digest_
     std::uint64_t resumeFrom_ = 0;  // bytes kept from an earlier attempt and asked to continue
     std::uint64_t offset_ = 0;      // bytes of the package before the current response's body
-    bool responded_ = false;        // a final (non-redirect) response has arrived
     bool rangeRefused_ = false;     // the server cannot continue from resumeFrom_
     bool failed_ = false;           // a callback decided the download fails
     FailureReason failure_;         // the first reason, logged at the end
