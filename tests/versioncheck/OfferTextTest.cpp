@@ -46,8 +46,8 @@ TEST(OfferText, AControlByteOrAMalformedDigestMakesNoText) {
         EXPECT_FALSE(OfferText::build("2.2", 1, kHash, "f", bad)) << testing::PrintToString(bad);
     }
     EXPECT_TRUE(OfferText::build("2.2\x7f", 1, kHash, "f", "n")) << "DEL is not below 0x20";
-    const std::string digests[] = {"", kHash.substr(1), kHash + "0", "g" + kHash.substr(1),
-                                   kHash.substr(0, 63) + "\n"};
+    const std::string digests[] = {"", kHash.substr(1), kHash + "0",
+                                   std::string("g").append(kHash, 1), kHash.substr(0, 63) + "\n"};
     for (const std::string& digest : digests) {
         EXPECT_FALSE(OfferText::build("2.2", 1, digest, "f", "n")) << digest;
     }
