@@ -38,7 +38,10 @@ struct StatePresentation {
 
     // The controller's refresh: the warning look, the version line, the state line (the text of
     // stateTextId; with a suffix id, the offered version and the suffix's text run on after it),
-    // and the action button's title and enabled flag (unset: left as they are).
+    // and the action button's title and enabled flag (unset: left as they are). The enabled flag
+    // is also filled for CheckFailed, CheckUpdate, CheckNoNeedUpdate and the two download
+    // successes, where the workflow's events set it rather than the refresh: those states are
+    // entered only through the events that set the same value, so the end result is the same.
     bool warningLook = false;
     bool showsLocalVersion = false;
     const char* stateTextId = nullptr;
