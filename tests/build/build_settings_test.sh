@@ -5,6 +5,9 @@ source_dir=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+# Whether unsigned builds are allowed is each check's own choice, not the caller's (a package
+# build runs this test with ORV_ALLOW_UNSIGNED_UPDATES=1 in its environment).
+unset ORV_ALLOW_UNSIGNED_UPDATES
 # One build folder for all checks, so the compilers are found once; every check sets all the
 # settings, well-formed except its own, so that none left in the cache by the last check counts.
 good=(-DORV_UPDATE_REQUEST_UIN=20480512 -DORV_UPDATE_SERVICE_URL=https://update.orvbrowser.example
