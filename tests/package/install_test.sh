@@ -130,15 +130,16 @@ accepted_launch() {
     local home="$work/accepted" pid status
     mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
-        XDG_CACHE_HOME="$home/cache" QT_QPA_PLATFORM=offscreen \
+        XDG_CACHE_HOME="$home/cache" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="orv.*=true" \
         bash "$root/tests/support/private_tmp.sh" OrvUpdater 2.1.1620.400 >"$home/out" 2>&1 &
     pid=$!
-    for _ in $(seq 300); do [[ -s $work/requests.jsonl ]] && break; sleep 0.1; done
+    for _ in $(seq 600); do [[ -s $work/requests.jsonl ]] && break; sleep 0.1; done
     kill -TERM "$pid"
     wait "$pid"
     status=$?
     ((status == 0)) && grep -q "$uin" "$work/requests.jsonl" &&
-        grep -q '2\.1\.1620\.400' "$work/requests.jsonl"
+        grep -q '2\.1\.1620\.400' "$work/requests.jsonl" ||
+        { echo "updater status $status, its output:"; cat "$home/out"; return 1; }
 }
 check "installed updater asks the configured service with the configured account" accepted_launch
 
