@@ -47,6 +47,22 @@ def arguments():
     return args, strings(args.strings)
 
 
+def run_scenarios(scenarios, *arguments):
+    """Runs each (name, scenario) in a folder of its own as scenario(*arguments, folder), prints
+    ok or FAILED for it and gives (passed, failed)."""
+    passed = failed = 0
+    for name, scenario in scenarios:
+        with tempfile.TemporaryDirectory() as directory:
+            try:
+                scenario(*arguments, directory)
+                print(f"ok: {name}")
+                passed += 1
+            except Failure as failure:
+                print(f"FAILED: {name}: {failure}")
+                failed += 1
+    return passed, failed
+
+
 def start_xvfb():
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
@@ -347,15 +363,9 @@ def main():
     try:
         Atspi.init()
         reader = Reader()
-        for name, scenario in (("CheckFailed", check_failed), ("download", download)):
-            with tempfile.TemporaryDirectory() as directory:
-                try:
-                    scenario(args, reader, texts, directory)
-                    print(f"ok: {name}")
-                    passed += 1
-                except Failure as failure:
-                    print(f"FAILED: {name}: {failure}")
-                    failed += 1
+        passed, failed = run_scenarios(
+            (("CheckFailed", check_failed), ("download", download)), args, reader, texts
+        )
     finally:
         xvfb.terminate()
         xvfb.wait()

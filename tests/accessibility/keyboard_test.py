@@ -15,7 +15,6 @@ and what is shown. Scenarios:
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 from accessibility_test import (
@@ -27,6 +26,7 @@ from accessibility_test import (
     Reader,
     node,
     private_runtime,
+    run_scenarios,
     run_updater,
     showing,
     start_simulator,
@@ -197,15 +197,7 @@ def main():
         manager = start_openbox(display)
         Atspi.init()
         reader = Reader()
-        for name, scenario in (("install", install), ("ask", ask)):
-            with tempfile.TemporaryDirectory() as directory:
-                try:
-                    scenario(reader, texts, directory)
-                    print(f"ok: {name}")
-                    passed += 1
-                except Failure as failure:
-                    print(f"FAILED: {name}: {failure}")
-                    failed += 1
+        passed, failed = run_scenarios((("install", install), ("ask", ask)), reader, texts)
     finally:
         if manager is not None:
             stop(manager)
