@@ -127,18 +127,20 @@ check "launch with an empty argument refused" refused_launch ""
 # with status 0 on SIGTERM. It runs in a /tmp of its own where root allows, away from the update
 # pipe of any updater on this machine.
 accepted_launch() {
-    local home="$work/accepted" pid status
+    local home="$work/accepted" pid status asked before
+    # The package build's own tests asked this stand-in too: only requests after the launch count.
+    before=$(wc -l <"$work/requests.jsonl" 2>/dev/null || echo 0)
+    asked() { tail -n +"$((before + 1))" "$work/requests.jsonl" 2>/dev/null; }
     mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
         XDG_CACHE_HOME="$home/cache" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="orv.*=true" \
         bash "$root/tests/support/private_tmp.sh" OrvUpdater 2.1.1620.400 >"$home/out" 2>&1 &
     pid=$!
-    for _ in $(seq 600); do [[ -s $work/requests.jsonl ]] && break; sleep 0.1; done
+    for _ in $(seq 600); do [[ -n $(asked) ]] && break; sleep 0.1; done
     kill -TERM "$pid"
     wait "$pid"
     status=$?
-    ((status == 0)) && grep -q "$uin" "$work/requests.jsonl" &&
-        grep -q '2\.1\.1620\.400' "$work/requests.jsonl" ||
+    ((status == 0)) && asked | grep -q "$uin" && asked | grep -q '2\.1\.1620\.400' ||
         { echo "updater status $status, its output:"; cat "$home/out"; return 1; }
 }
 check "installed updater asks the configured service with the configured account" accepted_launch
