@@ -3,7 +3,8 @@
 //   move into the download folder), from nginx on loopback, once with the accessibility bridge
 //   off and once on with a screen reader reading the window, against `curl -o` from the same
 //   server and `openssl dgst -sha256` of the package. Every party gets the same preparation
-//   (or none), the order changes from round to round, and each ratio is given as its median
+//   right before its measured start (or none), the order changes from round to round, and each
+//   ratio is given as its median
 //   and spread over the rounds. Beside them: the longest stall of the window's main loop, also with
 //   the machine's own pauses taken out (a real-time thread that could not run either), and the
 //   screen reader's longest wait for an answer; then a download resumed at half way against a
@@ -13,7 +14,8 @@
 //   --size: the package size (default 1 GiB, or ORV_BENCH_PACKAGE_SIZE);
 //   --rounds: rounds of all parties (default 8: each order of a balanced Latin square twice);
 //   --server: nginx (default) or the update-service stand-in's routes in this process;
-//   --prepare: none (default), or write and delete a package-sized scratch file before each run;
+//   --prepare: scratch (default: a package-sized file written and deleted right before each run
+//              starts, see warmFreeMemory) or none;
 //   --only: runs just one party each round and prints every run (for profiling).
 // ORV_BENCH_WRAP, when set, is put before each window run's command, e.g. "perf record -g --".
 
@@ -311,6 +313,9 @@ int windowRun(int argc, char** argv) {
         lastWait = wait;
     };
     QObject::connect(&ticker, &QTimer::timeout, tick);
+    if (const char* scratch = std::getenv("ORV_BENCH_SCRATCH")) {
+        orv::bench::warmFreeMemory(scratch, record.size());
+    }
     orv::bench::MachinePauses pauses;
     const double cpu = cpuSeconds(RUSAGE_SELF);
     const double mainCpu = threadCpuSeconds();
@@ -485,7 +490,7 @@ struct Options {
     std::uint64_t size = 1ULL << 30;
     int rounds = 8;
     std::string server = "nginx";
-    std::string prepare = "none";
+    std::string prepare = "scratch";
     std::string only;
 };
 
@@ -566,15 +571,12 @@ int drive(const Options& options, char** argv) {
 
     const std::string background = std::to_string(kNice);
     const fs::path scratch = dir / "scratch.bin";
-    // Under a hypervisor that takes back the guest's free memory, the first write into pages
-    // freed a while ago faults into the host and costs several times the copy; "scratch" has
-    // every party start right after writing and deleting a package-sized file.
     const auto prepare = [&] {
         if (options.prepare == "scratch") {
-            orv::bench::makePackage(scratch, options.size);
-            fs::remove(scratch);  // dropped before any write-back
+            orv::bench::warmFreeMemory(scratch, options.size);
+        } else {
+            ::sync();
         }
-        ::sync();
     };
     const auto command = [&](const std::vector<std::string>& args) {
         prepare();
@@ -591,8 +593,9 @@ int drive(const Options& options, char** argv) {
     };
     const auto curl = [&] { return command({"curl", "-s", "-f", "-o", (dir / "curl.bin"), url}); };
     const auto openssl = [&] { return command({"openssl", "dgst", "-sha256", package}); };
+    // A window run prepares itself right before the press of Download, after its start-up.
     const auto window = [&](bool bridge) {
-        prepare();
+        ::sync();
         std::vector<std::string> args;
         if (const char* wrap = std::getenv("ORV_BENCH_WRAP")) {
             std::istringstream words(wrap);
@@ -606,9 +609,14 @@ int drive(const Options& options, char** argv) {
         fs::permissions(runtime, fs::perms::owner_all);
         args.insert(args.end(), {self.string(), "--window-run", url, std::to_string(options.size),
                                  digest ? digest->sha256 : "", work.string()});
-        std::vector<std::string> changes{
-            "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(), "HOME=" + work.string(),
-            "XDG_RUNTIME_DIR=" + runtime.string(), "XDG_CONFIG_HOME=" + (work / "config").string()};
+        std::vector<std::string> changes{"QT_QPA_PLATFORM=xcb",
+                                         "DISPLAY=" + display.name(),
+                                         "HOME=" + work.string(),
+                                         "XDG_RUNTIME_DIR=" + runtime.string(),
+                                         "XDG_CONFIG_HOME=" + (work / "config").string(),
+                                         options.prepare == "scratch"
+                                             ? "ORV_BENCH_SCRATCH=" + scratch.string()
+                                             : std::string("ORV_BENCH_SCRATCH")};
         if (bridge) {
             args.push_back(readerScript.string());
             changes.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
