@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -31,25 +32,30 @@ class Recorder : public QObject {
     void finishWith(const QString& text) { seen.push_back(text); }
 };
 
+// What a Reporter did; kept by the test, since the queue deletes an operation that has ended.
+struct ReporterOutcome {
+    std::atomic<bool> lastSent{false};
+    std::atomic<bool> ended{false};
+};
+
 // Sends `count` non-waiting reports and then one waiting report.
 class Reporter : public orv::Operation {
   public:
-    Reporter(QObject* observer, int count, const char* last)
-        : observer_(observer), count_(count), last_(last) {}
+    Reporter(QObject* observer, int count, const char* last, ReporterOutcome& outcome)
+        : observer_(observer), count_(count), last_(last), outcome_(outcome) {}
     void main() override {
         for (int i = 0; i < count_; ++i) {
             report(observer_, "step", Delivery::NoWait, i);
         }
-        lastSent = report(observer_, last_, Delivery::Wait, QString("end"));
-        ended = true;
+        outcome_.lastSent = report(observer_, last_, Delivery::Wait, QString("end"));
+        outcome_.ended = true;
     }
-    std::atomic<bool> lastSent{false};
-    std::atomic<bool> ended{false};
 
   private:
     QObject* observer_;
     int count_;
     const char* last_;
+    ReporterOutcome& outcome_;
 };
 
 }  // namespace
@@ -61,9 +67,9 @@ class OperationQueueTest : public ::testing::Test {
 
 TEST_F(OperationQueueTest, ReportsArriveOnObserverThreadInOrderSent) {
     Recorder recorder;
-    auto* op = new Reporter(&recorder, 50, "finishWith");
+    ReporterOutcome outcome;
     orv::OperationQueue queue;
-    queue.addOperation(std::unique_ptr<orv::Operation>(op));
+    queue.addOperation(std::make_unique<Reporter>(&recorder, 50, "finishWith", outcome));
     orv::test::processEventsUntil([&] { return recorder.seen.size() == 51; },
                                   std::chrono::seconds(5));
     ASSERT_EQ(recorder.seen.size(), 51u);
@@ -79,22 +85,22 @@ TEST_F(OperationQueueTest, ReportsArriveOnObserverThreadInOrderSent) {
 
 TEST_F(OperationQueueTest, ObserverWithoutMethodGetsNothingAndWorkerDoesNotWait) {
     Recorder recorder;
-    auto* op = new Reporter(&recorder, 0, "noSuchMethod");
+    ReporterOutcome outcome;
     orv::OperationQueue queue;
-    queue.addOperation(std::unique_ptr<orv::Operation>(op));
-    orv::test::processEventsUntil([&] { return op->ended.load(); }, std::chrono::seconds(5));
-    EXPECT_TRUE(op->ended);
-    EXPECT_FALSE(op->lastSent);
+    queue.addOperation(std::make_unique<Reporter>(&recorder, 0, "noSuchMethod", outcome));
+    orv::test::processEventsUntil([&] { return outcome.ended.load(); }, std::chrono::seconds(5));
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_FALSE(outcome.lastSent);
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder.seen.empty());
 }
 
 TEST_F(OperationQueueTest, DestroyingQueueWakesAWaitingReportInsteadOfHanging) {
     Recorder recorder;
-    auto* op = new Reporter(&recorder, 0, "finishWith");
+    ReporterOutcome outcome;
     {
         orv::OperationQueue queue;
-        queue.addOperation(std::unique_ptr<orv::Operation>(op));
+        queue.addOperation(std::make_unique<Reporter>(&recorder, 0, "finishWith", outcome));
         // The main thread never runs its event loop, so the report cannot be handled.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -104,14 +110,14 @@ TEST_F(OperationQueueTest, DestroyingQueueWakesAWaitingReportInsteadOfHanging) {
 
 TEST_F(OperationQueueTest, ReportToDestroyedObserverIsDroppedWithoutHanging) {
     auto* recorder = new Recorder;
+    ReporterOutcome outcome;
     orv::OperationQueue queue;
-    auto* op = new Reporter(recorder, 0, "finishWith");
-    queue.addOperation(std::unique_ptr<orv::Operation>(op));
+    queue.addOperation(std::make_unique<Reporter>(recorder, 0, "finishWith", outcome));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     delete recorder;
-    orv::test::processEventsUntil([&] { return op->ended.load(); }, std::chrono::seconds(5));
-    EXPECT_TRUE(op->ended);
-    EXPECT_FALSE(op->lastSent);
+    orv::test::processEventsUntil([&] { return outcome.ended.load(); }, std::chrono::seconds(5));
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_FALSE(outcome.lastSent);
 }
 
 // Records whether it ran or was told that it could not start; the record outlives the operation.
@@ -162,22 +168,21 @@ TEST_F(OperationQueueTest, OperationWithoutAThreadIsToldSoAndNothingIsThrown) {
 class EndWatcher : public QObject {
     Q_OBJECT
   public:
-    Reporter* reporter = nullptr;
+    ReporterOutcome outcome;
     std::vector<bool> endedWhenHandled;
   public slots:
-    void finishWith(const QString&) { endedWhenHandled.push_back(reporter->ended.load()); }
+    void finishWith(const QString&) { endedWhenHandled.push_back(outcome.ended.load()); }
 };
 
 TEST_F(OperationQueueTest, WaitingReportBlocksWorkerUntilHandled) {
     EndWatcher watcher;
-    auto* op = new Reporter(&watcher, 0, "finishWith");
-    watcher.reporter = op;
     orv::OperationQueue queue;
-    queue.addOperation(std::unique_ptr<orv::Operation>(op));
+    queue.addOperation(std::make_unique<Reporter>(&watcher, 0, "finishWith", watcher.outcome));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a wrong early return
-    orv::test::processEventsUntil([&] { return op->ended.load(); }, std::chrono::seconds(5));
+    orv::test::processEventsUntil([&] { return watcher.outcome.ended.load(); },
+                                  std::chrono::seconds(5));
     EXPECT_EQ(watcher.endedWhenHandled, std::vector<bool>{false});
-    EXPECT_TRUE(op->lastSent);
+    EXPECT_TRUE(watcher.outcome.lastSent);
 }
 
 #include "OperationQueueTest.moc"
