@@ -264,7 +264,8 @@ TEST_F(DownloadTest, UnknownLengthReportsProgressAgainstTheRecordedSize) {
     DownloadRecorder recorder;
     download(&recorder, url("/packages/pkg.bin?nolength=1"));
 
-    ASSERT_GE(recorder.percentages.size(), 3u);
+    // The blocks between may reach the observer as their newest value only.
+    ASSERT_GE(recorder.percentages.size(), 2u);
     EXPECT_EQ(recorder.percentages.front(), 0);
     EXPECT_EQ(recorder.percentages.back(), 100);
     EXPECT_TRUE(std::is_sorted(recorder.percentages.begin(), recorder.percentages.end()));
