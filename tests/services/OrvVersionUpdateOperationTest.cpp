@@ -239,11 +239,33 @@ TEST_F(DownloadTest, StoresPackageAndReportsInOrder) {
     EXPECT_EQ(fs::status(cache_).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
+// Far more blocks than percentages (at least 128 of curl's largest): the window hears of each
+// percentage once, and again only when a block comes in a later second (its line shows the time).
+TEST_F(DownloadTest, ReportsOnlyWhatChangesTheWindow) {
+    const std::string big = patternBytes(64 << 20);
+    writeFile(packages_ / "big.bin", big);
+    DownloadRecorder recorder;
+    const auto started = std::chrono::steady_clock::now();
+    download(&recorder, url("/packages/big.bin"), expecting(big));
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+            .count();
+
+    ASSERT_EQ(recorder.events.back(), "finish 1");
+    ASSERT_GE(recorder.percentages.size(), 2u);
+    EXPECT_EQ(recorder.percentages.front(), 0);
+    EXPECT_EQ(recorder.percentages.back(), 100);
+    EXPECT_TRUE(std::is_sorted(recorder.percentages.begin(), recorder.percentages.end()));
+    // The response's report, one per percentage from 1 to 100, one per second the clock turned.
+    EXPECT_LE(recorder.percentages.size(), std::size_t(1 + 100 + seconds + 1));
+}
+
 TEST_F(DownloadTest, UnknownLengthReportsProgressAgainstTheRecordedSize) {
     DownloadRecorder recorder;
     download(&recorder, url("/packages/pkg.bin?nolength=1"));
 
-    ASSERT_GE(recorder.percentages.size(), 3u);
+    // The blocks between may reach the observer as their newest value only.
+    ASSERT_GE(recorder.percentages.size(), 2u);
     EXPECT_EQ(recorder.percentages.front(), 0);
     EXPECT_EQ(recorder.percentages.back(), 100);
     EXPECT_TRUE(std::is_sorted(recorder.percentages.begin(), recorder.percentages.end()));

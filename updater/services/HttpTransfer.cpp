@@ -18,6 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::chrono::milliseconds kLongestWait{1000};  // one turn of the wait loop at most
+
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -194,8 +196,6 @@ FailureReason HttpTransfer::run() {
         if (curl_multi_perform(multi_, &running) != CURLM_OK) {
             return {FailureReason::ConnectionLost, CURLE_FAILED_INIT};
         }
-        const std::chrono::milliseconds longest =
-            receiver_ != nullptr ? receiver_->onTurn() : std::chrono::seconds(1);
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
             if (message->msg == CURLMSG_DONE) {
@@ -231,7 +231,7 @@ FailureReason HttpTransfer::run() {
             left = std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(
                                       options_.deadline - (now - started_)));
         }
-        const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, longest.count()));
+        const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, kLongestWait.count()));
         if (curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
             return {FailureReason::ConnectionLost, CURLE_FAILED_INIT};
         }
@@ -276,25 +276,23 @@ bool HttpTransfer::headersEnded() {
 }
 
 std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* transfer = static_cast<HttpTransfer*>(self);
     const std::size_t length = size * count;
-    return static_cast<HttpTransfer*>(self)->body(data, length) ? length : 0;
-}
-
-bool HttpTransfer::body(const char* data, std::size_t length) {
-    touch();
-    if (skippingBody_) {
-        return true;
+    transfer->touch();
+    if (transfer->skippingBody_) {
+        return length;
     }
-    if (options_.maxBodyBytes > 0 && length > options_.maxBodyBytes - bodyBytes_) {
-        tooLarge_ = true;
-        return false;
+    const std::uint64_t cap = transfer->options_.maxBodyBytes;
+    if (cap > 0 && length > cap - transfer->bodyBytes_) {
+        transfer->tooLarge_ = true;
+        return 0;
     }
-    bodyBytes_ += length;
-    if (receiver_ == nullptr) {
-        result_->body.append(data, length);
-        return true;
+    transfer->bodyBytes_ += length;
+    if (transfer->receiver_ == nullptr) {
+        transfer->result_->body.append(data, length);
+        return length;
     }
-    return receiver_->onData(data, length);
+    return transfer->receiver_->onData(data, length) ? length : 0;
 }
 
 int HttpTransfer::onProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t,

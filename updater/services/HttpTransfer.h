@@ -67,8 +67,6 @@ class HttpTransfer {
         virtual bool onResponse(const Response& response) = 0;
         // A block of its body; false ends the transfer.
         virtual bool onData(const char* bytes, std::size_t length) = 0;
-        // At every turn of the wait loop; answers the longest the next wait may take.
-        virtual std::chrono::milliseconds onTurn() { return std::chrono::seconds(1); }
     };
 
     struct Result {
@@ -97,7 +95,6 @@ class HttpTransfer {
     static int onProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t,
                           curl_off_t uploaded);
     bool headersEnded();
-    bool body(const char* data, std::size_t length);
     void setOptions(const Request& request, curl_slist* headers);
     FailureReason run();
     void touch() { lastActivity_ = std::chrono::steady_clock::now(); }

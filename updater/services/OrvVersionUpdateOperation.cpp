@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 namespace orv {
@@ -211,7 +212,6 @@ void OrvVersionUpdateOperation::cannotStart() {
 OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer() {
     failed_ = false;
     rangeRefused_ = false;
-    lastFlush_ = std::chrono::steady_clock::now();
     HttpTransfer::Request request{sourceFileDownloadURL, {}, std::nullopt};
     // The range goes in plain headers: curl's own range option would refuse a server that
     // answers with the whole body, which is exactly the answer If-Range asks for.
@@ -237,16 +237,6 @@ void OrvVersionUpdateOperation::wake() {
     progress_.close();
     digest_.cancel();
     transfer_.cancel();
-}
-
-std::chrono::milliseconds OrvVersionUpdateOperation::onTurn() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastFlush_ >= kProgressInterval) {
-        progress_.flush();
-        lastFlush_ = now;
-    }
-    // Reports still queued go out after at most one interval, even when no data comes.
-    return progress_.hasQueued() ? kProgressInterval : std::chrono::milliseconds(1000);
 }
 
 bool OrvVersionUpdateOperation::onResponse(const HttpTransfer::Response& response) {
@@ -326,8 +316,10 @@ bool OrvVersionUpdateOperation::announcesTooMuch(const HttpTransfer::Response& r
 void OrvVersionUpdateOperation::didReceiveResponse(std::int64_t expectedContentLength) {
     recivedDataLength = 0;
     contentDataLength = expectedContentLength;
-    progress_.flush();
-    report(observer, "refreshUpdate", Delivery::Wait, progress());
+    const int percentage = progress();
+    if (pacing_.admits(ProgressPacing::Report::Response, percentage, std::time(nullptr))) {
+        report(observer, "refreshUpdate", Delivery::Wait, percentage);
+    }
 }
 
 bool OrvVersionUpdateOperation::decideDestinationWithSuggestedFilename(
@@ -336,11 +328,7 @@ bool OrvVersionUpdateOperation::decideDestinationWithSuggestedFilename(
     return true;
 }
 
-bool OrvVersionUpdateOperation::onData(const char* bytes, std::size_t length) {
-    return didReceiveDataOfLength(bytes, length);
-}
-
-bool OrvVersionUpdateOperation::didReceiveDataOfLength(const char* data, std::size_t length) {
+bool OrvVersionUpdateOperation::onData(const char* data, std::size_t length) {
     if (isCancelled()) {
         failed_ = true;
         return false;
@@ -356,7 +344,10 @@ bool OrvVersionUpdateOperation::didReceiveDataOfLength(const char* data, std::si
         return fail({FailureReason::DiskWrite, errno});
     }
     recivedDataLength += std::int64_t(length);
-    progress_.push(progress());
+    const int percentage = progress();
+    if (pacing_.admits(ProgressPacing::Report::Block, percentage, std::time(nullptr))) {
+        progress_.publish(percentage);
+    }
     return true;
 }
 
@@ -370,14 +361,12 @@ bool OrvVersionUpdateOperation::fail(FailureReason reason) {
 void OrvVersionUpdateOperation::didFailWithError() {
     partial_.unlock();  // whoever reacts to the outcome may start the next download
     qCInfo(downloadLog, "download failed: %s", failure_.text().c_str());
-    progress_.flush();
     report(observer, "finishDownload", Delivery::Wait, false);
     finish = true;
 }
 
 void OrvVersionUpdateOperation::downloadDidFinish() {
     partial_.unlock();  // whoever reacts to the outcome may start the next download
-    progress_.flush();
     report(observer, "finishPackage", Delivery::Wait, QString::fromStdString(destinationFilename));
     report(observer, "finishDownload", Delivery::Wait, true);
     finish = true;

@@ -6,7 +6,8 @@
 #include "updater/services/PackageFileWriter.h"
 #include "updater/services/PackageVerdict.h"
 #include "updater/services/PartialDownload.h"
-#include "updater/services/ProgressChannel.h"
+#include "updater/services/ProgressPacing.h"
+#include "updater/services/ProgressSlot.h"
 #include "updater/services/StreamingDigest.h"
 
 #include <QObject>
@@ -19,7 +20,9 @@ namespace orv {
 
 // Downloads the installation package at an http or https address into the download folder and
 // reports progress and outcome to its observer:
-//   refreshUpdate(int percentage)  at every response (waiting) and for every block (not waiting),
+//   refreshUpdate(int percentage)  at every response (waiting) and for each block that changes
+//                                  what the window shows (ProgressPacing; not waiting, and only
+//                                  the newest when the observer's thread falls behind),
 //   finishPackage(QString path)    once the package is verified and stored, before finishDownload
 //                                  (waiting),
 //   finishDownload(bool ok)        exactly once, last (waiting).
@@ -51,12 +54,8 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     };
     // Reported as the percentage while neither the response nor the record tells the size.
     static constexpr int kUnknownProgress = -1;
-    // Largest block one receive hands over (and so one progress report covers): curl's largest.
-    // Every report costs the window a line of text, so fewer, larger blocks leave it more time.
+    // Largest block one receive hands over: curl's largest.
     static constexpr long kReceiveBlockSize = 512 * 1024;
-    // Per-block reports travel to the observer together, at most this often: each batch costs
-    // the observer's thread one wake-up and one repaint, however many reports it carries.
-    static constexpr std::chrono::milliseconds kProgressInterval{10};
     // Highest n of "name (n).ext" tried when folders stand in the way of the package's name.
     static constexpr int kMaxNameNumber = 100;
 
@@ -79,12 +78,11 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
   private:
     // HttpTransfer::Receiver
     bool onResponse(const HttpTransfer::Response& response) override;
-    bool onData(const char* bytes, std::size_t length) override;
-    std::chrono::milliseconds onTurn() override;
+    // Stores a block of the body and reports the progress.
+    bool onData(const char* data, std::size_t length) override;
 
     void didReceiveResponse(std::int64_t expectedContentLength);
     bool decideDestinationWithSuggestedFilename(const std::string& suggestedFilename);
-    bool didReceiveDataOfLength(const char* data, std::size_t length);
     void didFailWithError();
     // Keeps the first reason of a failure; false, for the callbacks to return.
     bool fail(FailureReason reason);
@@ -110,9 +108,10 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     QObject* observer = nullptr;
     Settings settings_;
 
-    // Per-block progress, sent at most once per kProgressInterval (every block still gets its
-    // own call); flushed before every other report so the order holds.
-    ProgressChannel progress_{nullptr, "refreshUpdate"};
+    // A block's progress report, when the pacing admits it, goes through the slot and never
+    // waits; the response's report waits.
+    ProgressPacing pacing_;
+    ProgressSlot progress_{nullptr, "refreshUpdate"};
 
     // State of the running transfer (worker thread only).
     HttpTransfer transfer_;
@@ -124,7 +123,6 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     bool rangeRefused_ = false;     // the server cannot continue from resumeFrom_
     bool failed_ = false;           // a callback decided the download fails
     FailureReason failure_;         // the first reason, logged at the end
-    std::chrono::steady_clock::time_point lastFlush_;
 };
 
 }  // namespace orv

@@ -209,11 +209,6 @@ void OrvAboutWindowController::finishDownload(bool completed) {
 void OrvAboutWindowController::refreshUpdate(int percentage) {
     const std::int32_t now = environment_.currentTime ? environment_.currentTime() : 0;
     const std::uint64_t size = info_ ? info_->size() : 0;
-    const ProgressInput input{percentage, now, downloadStartTime_, size};
-    if (progressShown_ == input) {
-        return;
-    }
-    progressShown_ = input;
     if (percentage < 0 && size == 0) {
         // Neither the response nor the record tells how much is coming.
         if (stateView_) {
@@ -233,7 +228,6 @@ void OrvAboutWindowController::refreshUpdate(int percentage) {
 }
 
 void OrvAboutWindowController::freshStateView() {
-    progressShown_.reset();  // the state view may have changed the progress line
     const StatePresentation& presentation = StatePresentation::of(updateState_);
     if (stateView_) {
         stateView_->changeStateView(updateState_);

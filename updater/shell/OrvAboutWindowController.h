@@ -77,6 +77,8 @@ class OrvAboutWindowController : public QObject {
     void finishReadPipe(const QString& message);
     void finishPackage(const QString& path);
     void finishDownload(bool completed);
+    // Moves the bar and remakes the progress line, at every report: the download sends only
+    // reports that change them (ProgressPacing).
     void refreshUpdate(int percentage);
     void installButtonPressed();
     void cancelButtonPressed();
@@ -105,16 +107,6 @@ class OrvAboutWindowController : public QObject {
     QString localVersion_;
     QString destinationPackage_;
     std::int32_t downloadStartTime_ = 0;
-    // What the progress line was last made from: a download reports every block, and most
-    // reports change neither the percentage nor the second.
-    struct ProgressInput {
-        int percentage = 0;
-        std::int32_t now = 0;
-        std::int32_t start = 0;
-        std::uint64_t size = 0;
-        bool operator==(const ProgressInput&) const = default;
-    };
-    std::optional<ProgressInput> progressShown_;
     std::optional<VersionInfo> info_;
     QPointer<QPushButton> cancelButton_;
     QPointer<QPushButton> installButton_;

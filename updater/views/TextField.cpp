@@ -35,7 +35,7 @@ bool TextField::event(QEvent* event) {
 }
 
 void TextField::setAttributedStringValue(const StyledText& value) {
-    // The progress line is set for every received block, mostly to what it already shows.
+    // The value it shows already: nothing to restyle, no change to announce.
     if (value == value_) {
         return;
     }

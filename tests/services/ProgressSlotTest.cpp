@@ -1,0 +1,138 @@
+#include "updater/services/ProgressSlot.h"
+
+#include "tests/services/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orv {
+namespace {
+
+class ProgressRecorder : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<std::string> events;
+    std::vector<int> values;
+    std::vector<std::thread::id> threads;
+    std::atomic<int> deliveries{0};
+  public slots:
+    void refreshUpdate(int value) {
+        ++deliveries;
+        events.push_back("refresh " + std::to_string(value));
+        values.push_back(value);
+        threads.push_back(std::this_thread::get_id());
+    }
+    void finishDownload(bool) { events.push_back("finish"); }
+    void wrongType(const QString&) { values.push_back(-1); }
+};
+
+// The observer's thread is busy while the worker publishes: it then gets the newest value once,
+// not a backlog; a value published after a delivery gets a wake-up of its own.
+TEST(ProgressSlot, ABusyObserverGetsTheNewestValueOnce) {
+    test::application();
+    ProgressRecorder recorder;
+    ProgressSlot slot(&recorder, "refreshUpdate");
+    std::thread([&] {
+        for (int value = 0; value <= 1000; ++value) {
+            slot.publish(value);
+        }
+    }).join();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.values, std::vector<int>{1000});
+    std::thread([&] { slot.publish(1001); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.values, (std::vector<int>{1000, 1001}));
+    EXPECT_EQ(recorder.threads, std::vector<std::thread::id>(2, std::this_thread::get_id()));
+}
+
+// What the download relies on: a report sent after the last value arrives after that value,
+// even when the value replaced one whose wake-up was already on its way.
+TEST(ProgressSlot, ReportsSentAfterAValueArriveAfterIt) {
+    test::application();
+    ProgressRecorder recorder;
+    ProgressSlot slot(&recorder, "refreshUpdate");
+    slot.publish(99);
+    slot.publish(100);
+    QMetaObject::invokeMethod(&recorder, "finishDownload", Qt::QueuedConnection, Q_ARG(bool, true));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"refresh 100", "finish"}));
+}
+
+// Published while the observer's thread takes values: every delivery is newer than the one
+// before (no value twice, none going back) and the last one published arrives.
+TEST(ProgressSlot, ValuesArriveNewerEachTimeWhileBothThreadsRun) {
+    test::application();
+    ProgressRecorder recorder;
+    ProgressSlot slot(&recorder, "refreshUpdate");
+    constexpr int kLast = 200000;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int value = 1; value <= kLast; ++value) {
+            slot.publish(value);
+            if (value % 100 == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(20));  // let it take some
+            }
+            // Half way, the observer's thread has taken one at least (or 10 s have passed).
+            for (int ms = 0; value == kLast / 2 && recorder.deliveries == 0 && ms < 10000; ++ms) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        done = true;
+    });
+    const bool arrived = test::processEventsUntil(
+        [&] { return done && !recorder.values.empty() && recorder.values.back() == kLast; });
+    worker.join();
+    ASSERT_TRUE(arrived);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(std::adjacent_find(recorder.values.begin(), recorder.values.end(),
+                                   [](int a, int b) { return b <= a; }) == recorder.values.end());
+    EXPECT_EQ(recorder.values.back(), kLast);
+}
+
+TEST(ProgressSlot, NothingArrivesClosedOrWithoutMethod) {
+    test::application();
+    ProgressRecorder recorder;
+    {
+        ProgressSlot closed(&recorder, "refreshUpdate");
+        closed.publish(2);
+        closed.close();  // even a value already on its way is dropped
+        closed.publish(3);
+        ProgressSlot missing(&recorder, "noSuchMethod");
+        missing.publish(4);
+        ProgressSlot wrongType(&recorder, "wrongType");
+        wrongType.publish(5);
+        ProgressSlot none(nullptr, "refreshUpdate");
+        none.publish(6);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.values.empty());
+}
+
+TEST(ProgressSlot, ObserverDestroyedBeforeDeliveryIsSkipped) {
+    test::application();
+    auto* gone = new ProgressRecorder;
+    ProgressRecorder alive;
+    ProgressSlot toGone(gone, "refreshUpdate");
+    ProgressSlot toAlive(&alive, "refreshUpdate");
+    toGone.publish(5);
+    toAlive.publish(6);
+    delete gone;  // the queued wake-up must not touch it (ASan checks)
+    ASSERT_TRUE(test::processEventsUntil([&] { return !alive.values.empty(); }));
+    EXPECT_EQ(alive.values, std::vector<int>{6});
+}
+
+}  // namespace
+}  // namespace orv
+
+#include "ProgressSlotTest.moc"
