@@ -127,17 +127,19 @@ TEST_F(DownloadFaultTest, ABrokenTransferFailsAndKeepsTheEarlierPackage) {
         const char* reason;
     };
     const std::string head = package_.substr(0, 150000);
+    const char* const shortBody =
+        "body shorter than announced (libcurl 18: transfer closed with 250000 bytes remaining to "
+        "read)";
     const Case cases[] = {
-        {"server killed mid-body", headers(package_.size()) + head, End::Kill, 0,
-         "body shorter than announced"},
+        {"server killed mid-body", headers(package_.size()) + head, End::Kill, 0, shortBody},
         {"connection reset mid-body", headers(package_.size()) + head, End::Reset, 0,
-         "connection error (libcurl 56)"},
+         "connection lost (libcurl 56: Recv failure: *)"},
         {"body shorter than announced", headers(package_.size()) + head, End::Close, 0,
-         "body shorter than announced"},
+         shortBody},
         {"body longer than announced", headers(head.size()) + package_, End::Close, 0,
          "wrong size"},
         {"disk full while writing", headers(package_.size()) + package_, End::Close, 100000,
-         "disk write failed (errno 27)"},
+         "disk write failed (EFBIG: File too large)"},
     };
     const fs::path folder = temp_.path() / "downloads";
     fs::create_directories(folder);
@@ -172,7 +174,8 @@ TEST_F(DownloadFaultTest, ADownloadFolderThatCannotTakeThePackageFails) {
          "no usable folder"},
     };
     if (::geteuid() != 0) {  // permissions do not hold root back
-        cases.push_back({"read-only folder", root / "c" / "pkg.bin", root / "c", "rename failed"});
+        cases.push_back({"read-only folder", root / "c" / "pkg.bin", root / "c",
+                         "rename failed (EACCES: Permission denied)"});
     }
     for (const auto& [c, on] : test::casesWithLogging(cases)) {
         test::LogCapture log("orv.download", on);
@@ -251,10 +254,11 @@ TEST_F(DownloadFaultTest, OnSmallMountsAFullDiskOrReadOnlyFolderFailsAndKeepsThe
     const Case cases[] = {
         // The cache is on another file system: the verified package is copied, and the copy fails.
         {"download folder on a full disk", fs::path(small) / "downloads", temp_.path() / "cache",
-         "rename failed"},
+         "rename failed (ENOSPC: No space left on device)"},
         {"partial data on a full disk", temp_.path() / "downloads", fs::path(small) / "cache",
-         "disk write failed (errno 28)"},
-        {"read-only download folder", readOnly, temp_.path() / "cache", "rename failed"},
+         "disk write failed (ENOSPC: No space left on device)"},
+        {"read-only download folder", readOnly, temp_.path() / "cache",
+         "rename failed (EROFS: Read-only file system)"},
     };
     for (const auto& [c, on] : test::casesWithLogging(cases)) {
         test::LogCapture log("orv.download", on);
