@@ -61,9 +61,9 @@ FailureReason CurlFailure::reason(CURLMcode code) {
     if (code == CURLM_OK) {
         return {};
     }
-    return {code == CURLM_OUT_OF_MEMORY ? FailureReason::OutOfMemory
-                                        : FailureReason::LibcurlInternal,
-            FailureReason::LibcurlMulti{code, curl_multi_strerror(code)}};
+    return {
+        code == CURLM_OUT_OF_MEMORY ? FailureReason::OutOfMemory : FailureReason::LibcurlInternal,
+        FailureReason::LibcurlMulti{code, curl_multi_strerror(code)}};
 }
 
 }  // namespace orv

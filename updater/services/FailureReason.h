@@ -81,7 +81,9 @@ class FailureReason {
     FailureReason(Kind kind, LibcurlMulti cause) : kind_(kind), detail_(std::move(cause)) {}
     // Without detail when `cause` holds no errno.
     FailureReason(Kind kind, SystemError cause);
-    static FailureReason httpStatus(long status) { return FailureReason(HttpStatus, Status{status}); }
+    static FailureReason httpStatus(long status) {
+        return FailureReason(HttpStatus, Status{status});
+    }
 
     Kind kind() const { return kind_; }
     const Detail& detail() const { return detail_; }

@@ -161,9 +161,9 @@ HttpTransfer::Result HttpTransfer::perform(const Request& request, Receiver* rec
     if (easy_ == nullptr || multi_ == nullptr) {
         // A failed curl_global_init says why; otherwise libcurl could not make the handle.
         const CURLcode init = initCurlOnce();
-        result.failure =
-            CurlFailure::reason(init != CURLE_OK ? init : CURLE_FAILED_INIT, false,
-                                easy_ == nullptr ? "curl_easy_init failed" : "curl_multi_init failed");
+        result.failure = CurlFailure::reason(
+            init != CURLE_OK ? init : CURLE_FAILED_INIT, false,
+            easy_ == nullptr ? "curl_easy_init failed" : "curl_multi_init failed");
         return result;
     }
     setOptions(request, headers.get());

@@ -191,7 +191,8 @@ PackageFileWriter::Publication PackageFileWriter::publish(const std::string& fro
         }
     }
     ::close(source);
-    return error == 0 ? Publication{Publication::Published} : Publication{Publication::Failed, error};
+    return error == 0 ? Publication{Publication::Published}
+                      : Publication{Publication::Failed, error};
 }
 
 }  // namespace orv

@@ -24,8 +24,8 @@ class PackageFileWriter {
     PackageFileWriter& operator=(const PackageFileWriter&) = delete;
     ~PackageFileWriter();  // closes without flushing
 
-    // Each call that can fail answers false, keeping the errno of the system call that failed
-    // (error()).
+    // open(), restart(), write() and close() answer false when a system call failed, and keep
+    // its errno for error().
 
     // Opens (creating) `path` and keeps only its first `keep` bytes; writing continues after them.
     bool open(const std::string& path, std::uint64_t keep);
@@ -39,8 +39,8 @@ class PackageFileWriter {
     std::uint64_t length() const { return written_ + used_; }
     // Writes the buffer out and closes. False when a write failed (the file keeps what it has).
     bool close();
-    // The errno of the call that failed last since open() began (EBADF when the file was not
-    // open); 0 when none failed, or when open() found something other than a regular file.
+    // The errno of the last failure since open() began (EBADF for a call without an open
+    // file); 0 when none failed, or when open() found something other than a regular file.
     int error() const { return error_; }
 
     // Device and inode of the file open() opened.
