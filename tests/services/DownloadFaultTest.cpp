@@ -4,6 +4,7 @@
 // when logging is on.
 
 #include "tests/services/TestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedTcpServer.h"
 #include "updater/services/OperationQueue.h"
@@ -13,13 +14,11 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QObject>
 #include <QString>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -47,26 +46,6 @@ std::string sha256Hex(const std::string& bytes) {
     EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
     return PackageVerdict::hex(digest);
 }
-
-// Lowers the largest file size the process may write while it lives, as a full disk would.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the signal
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 class DownloadFaultTest : public ::testing::Test {
   protected:
@@ -127,17 +106,18 @@ TEST_F(DownloadFaultTest, ABrokenTransferFailsAndKeepsTheEarlierPackage) {
         const char* reason;
     };
     const std::string head = package_.substr(0, 150000);
+    const char* const shortBody =
+        "body shorter than announced (libcurl 18: transfer closed with 250000 bytes remaining to "
+        "read)";
     const Case cases[] = {
-        {"server killed mid-body", headers(package_.size()) + head, End::Kill, 0,
-         "body shorter than announced"},
+        {"server killed mid-body", headers(package_.size()) + head, End::Kill, 0, shortBody},
         {"connection reset mid-body", headers(package_.size()) + head, End::Reset, 0,
-         "connection error (libcurl 56)"},
-        {"body shorter than announced", headers(package_.size()) + head, End::Close, 0,
-         "body shorter than announced"},
+         "connection lost (libcurl 56: Recv failure: *)"},
+        {"body shorter than announced", headers(package_.size()) + head, End::Close, 0, shortBody},
         {"body longer than announced", headers(head.size()) + package_, End::Close, 0,
          "wrong size"},
         {"disk full while writing", headers(package_.size()) + package_, End::Close, 100000,
-         "disk write failed (errno 27)"},
+         "disk write failed (EFBIG: File too large)"},
     };
     const fs::path folder = temp_.path() / "downloads";
     fs::create_directories(folder);
@@ -145,7 +125,7 @@ TEST_F(DownloadFaultTest, ABrokenTransferFailsAndKeepsTheEarlierPackage) {
         test::LogCapture log("orv.download", on);
         std::ofstream(folder / "pkg.bin", std::ios::binary) << "earlier package";
         ScriptedTcpServer server({{c.reply}}, c.end);
-        std::optional<FileSizeLimit> limit;
+        std::optional<test::FileSizeLimit> limit;
         if (c.fileSizeLimit > 0) {
             limit.emplace(c.fileSizeLimit);
         }
@@ -172,7 +152,8 @@ TEST_F(DownloadFaultTest, ADownloadFolderThatCannotTakeThePackageFails) {
          "no usable folder"},
     };
     if (::geteuid() != 0) {  // permissions do not hold root back
-        cases.push_back({"read-only folder", root / "c" / "pkg.bin", root / "c", "rename failed"});
+        cases.push_back({"read-only folder", root / "c" / "pkg.bin", root / "c",
+                         "rename failed (EACCES: Permission denied)"});
     }
     for (const auto& [c, on] : test::casesWithLogging(cases)) {
         test::LogCapture log("orv.download", on);
@@ -251,10 +232,11 @@ TEST_F(DownloadFaultTest, OnSmallMountsAFullDiskOrReadOnlyFolderFailsAndKeepsThe
     const Case cases[] = {
         // The cache is on another file system: the verified package is copied, and the copy fails.
         {"download folder on a full disk", fs::path(small) / "downloads", temp_.path() / "cache",
-         "rename failed"},
+         "rename failed (ENOSPC: No space left on device)"},
         {"partial data on a full disk", temp_.path() / "downloads", fs::path(small) / "cache",
-         "disk write failed (errno 28)"},
-        {"read-only download folder", readOnly, temp_.path() / "cache", "rename failed"},
+         "disk write failed (ENOSPC: No space left on device)"},
+        {"read-only download folder", readOnly, temp_.path() / "cache",
+         "rename failed (EROFS: Read-only file system)"},
     };
     for (const auto& [c, on] : test::casesWithLogging(cases)) {
         test::LogCapture log("orv.download", on);

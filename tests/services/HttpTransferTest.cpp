@@ -161,7 +161,7 @@ TEST_F(HttpTransferTest, AnHttpsDownloadIsNeverRedirectedToHttp) {
 
     RecordingReceiver refused;
     const auto result = transfer.perform({base + "/to-http", {}, std::nullopt}, &refused);
-    EXPECT_EQ(result.failure, FailureReason(FailureReason::RedirectRefused));
+    EXPECT_EQ(result.failure.kind(), FailureReason::RedirectRefused) << result.failure.text();
     EXPECT_TRUE(refused.responses.empty());
     EXPECT_TRUE(refused.body.empty());
     tls.stop();

@@ -344,31 +344,43 @@ TEST_F(DownloadTest, HostileSuggestedNameStaysInDownloadFolder) {
     }
 }
 
-// Every failure: one report, finishDownload(false), after at most progress reports; the file
-// already in the folder is untouched and nothing else is left there.
+// Every failure: one report, finishDownload(false), after at most progress reports, for the
+// reason it logs; the file already in the folder is untouched and nothing else is left there.
 TEST_F(DownloadTest, FailuresReportOnceAndKeepExistingFile) {
     struct Case {
         const char* label;
         std::string address;
         double idleTimeout;
+        const char* reason;
     };
+    const char* const shortBody =
+        "body shorter than announced (libcurl 18: transfer closed with 200000 bytes remaining to "
+        "read)";
     const Case cases[] = {
-        {"missing package", url("/packages/absent.bin"), 10.0},
-        {"not found status", url("/packages/pkg.bin?status=404"), 10.0},
-        {"server error", url("/packages/pkg.bin?status=500"), 10.0},
-        {"dropped mid-body", url("/packages/pkg.bin?drop=100000"), 10.0},
-        {"dropped without length", url("/packages/pkg.bin?nolength=1&drop=100000"), 10.0},
-        {"stalled past idle time-out", url("/packages/pkg.bin?stall=70000&stallms=1200"), 0.3},
-        {"too many redirects", url("/redirect/12/packages/pkg.bin"), 10.0},
-        {"redirect to file", url("/packages/pkg.bin?location=file%3A%2F%2F%2Fetc%2Fpasswd"), 10.0},
-        {"redirect to ftp", url("/packages/pkg.bin?location=ftp%3A%2F%2F127.0.0.1%2Fpkg.bin"),
-         10.0},
-        {"empty address", "", 10.0},
-        {"file address", "file:///etc/hostname", 10.0},
-        {"nothing listening", "http://127.0.0.1:1/pkg.bin", 10.0},
+        {"missing package", url("/packages/absent.bin"), 10.0, "HTTP status 404"},
+        {"not found status", url("/packages/pkg.bin?status=404"), 10.0, "HTTP status 404"},
+        {"server error", url("/packages/pkg.bin?status=500"), 10.0, "HTTP status 500"},
+        {"dropped mid-body", url("/packages/pkg.bin?drop=100000"), 10.0, shortBody},
+        {"dropped without length", url("/packages/pkg.bin?nolength=1&drop=100000"), 10.0,
+         "body shorter than announced (libcurl 18: transfer closed with outstanding read data "
+         "remaining)"},
+        {"stalled past idle time-out", url("/packages/pkg.bin?stall=70000&stallms=1200"), 0.3,
+         "timed out"},
+        {"too many redirects", url("/redirect/12/packages/pkg.bin"), 10.0,
+         "redirect refused (libcurl 47: Maximum (10) redirects followed)"},
+        {"redirect to file", url("/packages/pkg.bin?location=file%3A%2F%2F%2Fetc%2Fpasswd"), 10.0,
+         "redirect refused (libcurl 1: Protocol \"file\" not supported or disabled in libcurl)"},
+        {"redirect to ftp", url("/packages/pkg.bin?location=ftp%3A%2F%2F127.0.0.1%2Fpkg.bin"), 10.0,
+         "redirect refused (libcurl 1: Protocol \"ftp\" not supported or disabled in libcurl)"},
+        {"empty address", "", 10.0, "bad address"},
+        {"file address", "file:///etc/hostname", 10.0, "bad address"},
+        {"nothing listening", "http://127.0.0.1:1/pkg.bin", 10.0,
+         "connection refused (libcurl 7: Failed to connect to 127.0.0.1 port 1 after * ms: "
+         "Couldn't connect to server)"},
     };
     for (const auto& c : cases) {
         writeFile(downloads_ / "pkg.bin", "old package");
+        test::LogCapture log("orv.download", true);
         DownloadRecorder recorder;
         auto settings = expectingPackage();
         settings.idleTimeout = c.idleTimeout;
@@ -380,6 +392,7 @@ TEST_F(DownloadTest, FailuresReportOnceAndKeepExistingFile) {
                                 [](const std::string& e) { return e.rfind("refresh", 0) != 0; }),
                   1)
             << c.label;
+        log.expectReason(true, std::string("download failed: ") + c.reason, c.label);
         EXPECT_EQ(readFile(downloads_ / "pkg.bin"), "old package") << c.label;
         EXPECT_EQ(listDir(downloads_), std::vector<std::string>{"pkg.bin"}) << c.label;
     }
@@ -524,12 +537,17 @@ TEST_F(DownloadTest, EachTransferFailureLogsItsReasonOnlyWhenLoggingIsOn) {
     const Case cases[] = {
         {"not found", url("/packages/absent.bin"), 10.0, "HTTP status 404"},
         {"server error", url("/packages/pkg.bin?status=500"), 10.0, "HTTP status 500"},
-        {"dropped", url("/packages/pkg.bin?drop=100000"), 10.0, "body shorter than announced"},
-        {"nothing listening", "http://127.0.0.1:1/pkg.bin", 10.0, "connection refused"},
+        {"dropped", url("/packages/pkg.bin?drop=100000"), 10.0,
+         "body shorter than announced (libcurl 18: transfer closed with 200000 bytes remaining to "
+         "read)"},
+        {"nothing listening", "http://127.0.0.1:1/pkg.bin", 10.0,
+         "connection refused (libcurl 7: Failed to connect to 127.0.0.1 port 1 after * ms: "
+         "Couldn't connect to server)"},
         {"stalled", url("/packages/pkg.bin?stall=70000&stallms=1200"), 0.3, "timed out"},
-        {"too many redirects", url("/redirect/12/packages/pkg.bin"), 10.0, "redirect refused"},
+        {"too many redirects", url("/redirect/12/packages/pkg.bin"), 10.0,
+         "redirect refused (libcurl 47: Maximum (10) redirects followed)"},
         {"redirect to ftp", url("/packages/pkg.bin?location=ftp%3A%2F%2F127.0.0.1%2Fpkg.bin"), 10.0,
-         "redirect refused"},
+         "redirect refused (libcurl 1: Protocol \"ftp\" not supported or disabled in libcurl)"},
         {"file address", "file:///etc/hostname", 10.0, "bad address"},
     };
     for (const auto& [c, on] : test::casesWithLogging(cases)) {
@@ -874,7 +892,10 @@ TEST_F(DownloadTest, SlowDownloadFailsAndRetryResumesIt) {
     DownloadRecorder slow;
     download(&slow, url("/packages/pkg.bin?rate=600"), settings);
     ASSERT_EQ(slow.events.back(), "finish 0");
-    log.expectReason(true, "download failed: too slow", "slow");
+    log.expectReason(true,
+                     "download failed: too slow (libcurl 28: Operation too slow. Less than 1024 "
+                     "bytes/sec transferred the last 1 seconds)",
+                     "slow");
     EXPECT_FALSE(listDir(cache_).empty()) << "the partial data stays";
 
     traffic_.rangeResponses = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 #include <QLoggingCategory>
@@ -39,6 +40,8 @@ class LogCapture {
     }
 
     // One failure logged its reason once when logging is on, and nothing when it is off.
+    // `expected` is a pattern as fnmatch reads it: "*" stands for a part that varies from run
+    // to run (a time in libcurl's message).
     void expectReason(bool on, const std::string& expected, const std::string& label) {
         const auto lines = take();
         if (!on) {
@@ -46,7 +49,8 @@ class LogCapture {
             return;
         }
         ASSERT_EQ(lines.size(), 1u) << label;
-        EXPECT_EQ(lines[0], expected) << label;
+        EXPECT_TRUE(::fnmatch(expected.c_str(), lines[0].c_str(), 0) == 0)
+            << label << "\n  logged:   " << lines[0] << "\n  expected: " << expected;
     }
 
   private:

@@ -71,21 +71,24 @@ TEST(UpdateServiceFaults, AReplyCutOffByADyingServerFails) {
     };
     const std::string body = R"({"Flags": 1, "NewVer": "3.0"})";
     const std::string announced = "Content-Length: " + std::to_string(body.size() + 50) + "\r\n";
+    const char* const shortBody =
+        "body shorter than announced (libcurl 18: transfer closed with 50 bytes remaining to read)";
+    const char* const shortChunks =
+        "body shorter than announced (libcurl 18: transfer closed with outstanding read data "
+        "remaining)";
+    const char* const reset = "connection lost (libcurl 56: Recv failure: *)";
     const Case cases[] = {
-        {"closed within the status line", "HTTP/1.1 20", End::Close, "no response"},
-        {"closed within the headers", "HTTP/1.1 200 OK\r\nContent-Le", End::Reset,
-         "connection error (libcurl 56)"},
-        {"closed before the announced length", headers(announced) + body, End::Close,
-         "body shorter than announced"},
-        {"reset before the announced length", headers(announced) + body, End::Reset,
-         "connection error (libcurl 56)"},
-        {"killed before the announced length", headers(announced) + body, End::Kill,
-         "body shorter than announced"},
+        {"closed within the status line", "HTTP/1.1 20", End::Close,
+         "no response (libcurl 52: Empty reply from server)"},
+        {"closed within the headers", "HTTP/1.1 200 OK\r\nContent-Le", End::Reset, reset},
+        {"closed before the announced length", headers(announced) + body, End::Close, shortBody},
+        {"reset before the announced length", headers(announced) + body, End::Reset, reset},
+        {"killed before the announced length", headers(announced) + body, End::Kill, shortBody},
         {"closed within a chunk", headers("Transfer-Encoding: chunked\r\n") + "40\r\n" + body,
-         End::Close, "body shorter than announced"},
+         End::Close, shortChunks},
         {"closed before the last chunk",
          headers("Transfer-Encoding: chunked\r\n") + "1d\r\n" + body + "\r\n", End::Close,
-         "body shorter than announced"},
+         shortChunks},
     };
     for (const auto& [c, on] : orv::test::casesWithLogging(cases)) {
         LogCapture log("orv.check", on);
@@ -157,7 +160,10 @@ TEST(UpdateServiceFaults, HttpsWithACertificateThatDoesNotVerifyIsRefused) {
     for (const bool on : {true, false}) {
         LogCapture log("orv.check", on);
         EXPECT_EQ(check("https://127.0.0.1:" + std::to_string(port)), failure());
-        log.expectReason(on, "check failed: TLS failure (libcurl 60)", "self-signed");
+        log.expectReason(on,
+                         "check failed: TLS failure (libcurl 60: SSL certificate problem: "
+                         "self-signed certificate)",
+                         "self-signed");
     }
     EXPECT_EQ(requests.load(), 1);
 
@@ -205,7 +211,10 @@ TEST(UpdateServiceFaults, AnHttpsCheckIsNeverRedirectedToHttp) {
 
         settings.serviceUrl = base + "/plain";
         EXPECT_EQ(VersionCheckClient(settings).checkVersion("2.1", 1), failure());
-        log.expectReason(on, "check failed: redirect refused", "https to http");
+        log.expectReason(on,
+                         "check failed: redirect refused (libcurl 1: Protocol \"http\" not "
+                         "supported or disabled in libcurl)",
+                         "https to http");
     }
     EXPECT_EQ(plainRequests.load(), 0);
     server.stop();

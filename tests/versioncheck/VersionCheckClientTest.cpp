@@ -120,7 +120,8 @@ TEST(VersionCheckClient, ReplyOutcomes) {
         {"not JSON", 200, "<html>busy</html>", "malformed reply"},
         {"not an object", 200, "[{\"Flags\": 1}]", "malformed reply"},
         {"body of exactly 1 MiB", 200, exactlyCap, nullptr},
-        {"body above 1 MiB", 200, exactlyCap + " ", "reply too large"},
+        {"body above 1 MiB", 200, exactlyCap + " ",
+         "reply too large (libcurl 63: Maximum file size exceeded)"},
     };
     for (const auto& [c, on] : casesWithLogging(cases)) {
         LogCapture log("orv.check", on);
@@ -262,12 +263,17 @@ TEST(VersionCheckClient, UnreachableUnresolvableOrForbiddenServiceAddressFails) 
         const char* reason;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:" + std::to_string(closedPort()), "connection refused"},
-        {"http://host.invalid", "host name not resolved"},
-        {"ftp://127.0.0.1/", "bad address"},
-        {"file:///etc/passwd", "bad address"},
-        {"", "bad address"},
-        {"not a url", "bad address"},
+        {"http://127.0.0.1:" + std::to_string(closedPort()),
+         "connection refused (libcurl 7: Failed to connect to 127.0.0.1 port * after * ms: "
+         "Couldn't connect to server)"},
+        {"http://host.invalid",
+         "host name not resolved (libcurl 6: Could not resolve host: host.invalid)"},
+        {"ftp://127.0.0.1/",
+         "bad address (libcurl 1: Protocol \"ftp\" not supported or disabled in libcurl)"},
+        {"file:///etc/passwd",
+         "bad address (libcurl 1: Protocol \"file\" not supported or disabled in libcurl)"},
+        {"", "bad address (libcurl 3: URL using bad/illegal format or missing URL)"},
+        {"not a url", "bad address (libcurl 3: URL using bad/illegal format or missing URL)"},
     };
     for (const auto& [c, on] : casesWithLogging(cases)) {
         LogCapture log("orv.check", on);
@@ -280,14 +286,18 @@ TEST(VersionCheckClient, UnreachableUnresolvableOrForbiddenServiceAddressFails) 
 TEST(VersionCheckClient, RedirectsFollowHttpOnly) {
     struct Case {
         std::string location;  // "SELF" stands for this server's /moved
-        bool connectionError;
+        const char* reason;    // logged when the check fails; nullptr when it follows
     };
     const Case cases[] = {
-        {"SELF", false},
-        {"file:///etc/passwd", true},
-        {"ftp://127.0.0.1/reply.json", true},
-        {"gopher://127.0.0.1/", true},
-        {"LOOP", true},
+        {"SELF", nullptr},
+        {"file:///etc/passwd",
+         "redirect refused (libcurl 1: Protocol \"file\" not supported or disabled in libcurl)"},
+        {"ftp://127.0.0.1/reply.json",
+         "redirect refused (libcurl 1: Protocol \"ftp\" not supported or disabled in libcurl)"},
+        {"gopher://127.0.0.1/",
+         "redirect refused (libcurl 1: Protocol \"gopher\" not supported or disabled in "
+         "libcurl)"},
+        {"LOOP", "redirect refused (libcurl 47: Maximum (10) redirects followed)"},
     };
     for (const auto& [c, on] : casesWithLogging(cases)) {
         LogCapture log("orv.check", on);
@@ -307,13 +317,13 @@ TEST(VersionCheckClient, RedirectsFollowHttpOnly) {
         loopback.start();
         const VersionInfo r =
             VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
-        EXPECT_EQ(r.isConnectionError(), c.connectionError) << c.location;
-        if (!c.connectionError) {
+        EXPECT_EQ(r.isConnectionError(), c.reason != nullptr) << c.location;
+        if (c.reason == nullptr) {
             EXPECT_EQ(r.version(), "3.0");
             EXPECT_TRUE(r.hasNewVersion());
             EXPECT_TRUE(log.take().empty());
         } else {
-            log.expectReason(on, "check failed: redirect refused", c.location);
+            log.expectReason(on, std::string("check failed: ") + c.reason, c.location);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "updater/services/FailureReason.h"
 
+#include <string.h>
+
 namespace orv {
 
 namespace {
@@ -29,7 +31,15 @@ const char* name(FailureReason::Kind kind) {
         case FailureReason::ShortBody:
             return "body shorter than announced";
         case FailureReason::ConnectionLost:
-            return "connection error";
+            return "connection lost";
+        case FailureReason::TransferFailed:
+            return "transfer failed";
+        case FailureReason::OutOfMemory:
+            return "out of memory";
+        case FailureReason::TransferSetup:
+            return "transfer setup failed";
+        case FailureReason::LibcurlInternal:
+            return "libcurl internal error";
         case FailureReason::Cancelled:
             return "cancelled";
         case FailureReason::HttpStatus:
@@ -66,21 +76,44 @@ const char* name(FailureReason::Kind kind) {
     return "unknown";
 }
 
+// "EFBIG: File too large"; "errno 4242" for a number the C library does not know.
+std::string systemErrorText(int number) {
+    const char* symbol = strerrorname_np(number);
+    const char* description = strerrordesc_np(number);
+    if (symbol == nullptr || description == nullptr) {
+        return "errno " + std::to_string(number);
+    }
+    return std::string(symbol) + ": " + description;
+}
+
+std::string codeText(const char* space, int code, const std::string& message) {
+    std::string text = std::string(space) + " " + std::to_string(code);
+    return message.empty() ? text : text + ": " + message;
+}
+
 }  // namespace
 
+FailureReason::FailureReason(Kind kind, SystemError cause) : kind_(kind) {
+    if (cause.number != 0) {
+        detail_ = cause;
+    }
+}
+
 std::string FailureReason::text() const {
-    std::string text = name(kind_);
-    if (detail_ == 0) {
-        return text;
+    const std::string kind = name(kind_);
+    if (const auto* status = std::get_if<Status>(&detail_)) {
+        return kind + " " + std::to_string(status->code);
     }
-    switch (kind_) {
-        case HttpStatus:
-            return text + " " + std::to_string(detail_);
-        case DiskWrite:
-            return text + " (errno " + std::to_string(detail_) + ")";
-        default:
-            return text + " (libcurl " + std::to_string(detail_) + ")";
+    if (const auto* libcurl = std::get_if<Libcurl>(&detail_)) {
+        return kind + " (" + codeText("libcurl", libcurl->code, libcurl->message) + ")";
     }
+    if (const auto* multi = std::get_if<LibcurlMulti>(&detail_)) {
+        return kind + " (" + codeText("libcurl multi", multi->code, multi->message) + ")";
+    }
+    if (const auto* error = std::get_if<SystemError>(&detail_)) {
+        return kind + " (" + systemErrorText(error->number) + ")";
+    }
+    return kind;
 }
 
 }  // namespace orv

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 namespace orv {
@@ -20,9 +19,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kLongestWait{1000};  // one turn of the wait loop at most
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// curl_global_init's result, from its one call.
+CURLcode initCurlOnce() {
+    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    return code;
 }
 
 const std::string& userAgent() {
@@ -98,6 +98,8 @@ void HttpTransfer::setOptions(const Request& request, curl_slist* headers) {
     curl_easy_reset(easy_);
     const long connectMs = long(std::max<std::chrono::milliseconds::rep>(
         1, std::min<std::chrono::milliseconds::rep>(options_.idleTimeout.count(), LONG_MAX / 2)));
+    errorBuffer_[0] = '\0';
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
     if (request.postBody) {
         curl_easy_setopt(easy_, CURLOPT_POST, 1L);
@@ -151,7 +153,7 @@ HttpTransfer::Result HttpTransfer::perform(const Request& request, Receiver* rec
         // Appending to a list keeps its head; only the first append makes one.
         curl_slist* list = curl_slist_append(headers.get(), header.c_str());
         if (list == nullptr) {
-            result.failure = {FailureReason::ConnectionLost, CURLE_OUT_OF_MEMORY};
+            result.failure = FailureReason::OutOfMemory;
             return result;
         }
         if (!headers) {
@@ -159,7 +161,11 @@ HttpTransfer::Result HttpTransfer::perform(const Request& request, Receiver* rec
         }
     }
     if (easy_ == nullptr || multi_ == nullptr) {
-        result.failure = {FailureReason::ConnectionLost, CURLE_FAILED_INIT};
+        // A failed curl_global_init says why; otherwise libcurl could not make the handle.
+        const CURLcode init = initCurlOnce();
+        result.failure = CurlFailure::reason(
+            init != CURLE_OK ? init : CURLE_FAILED_INIT, false,
+            easy_ == nullptr ? "curl_easy_init failed" : "curl_multi_init failed");
         return result;
     }
     setOptions(request, headers.get());
@@ -172,8 +178,8 @@ HttpTransfer::Result HttpTransfer::perform(const Request& request, Receiver* rec
     bodyBytes_ = 0;
     moved_ = 0;
 
-    curl_multi_add_handle(multi_, easy_);
-    result.failure = run();
+    const CURLMcode added = curl_multi_add_handle(multi_, easy_);
+    result.failure = added != CURLM_OK ? CurlFailure::reason(added) : run();
     curl_multi_remove_handle(multi_, easy_);
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &result.status);
     receiver_ = nullptr;
@@ -193,8 +199,9 @@ FailureReason HttpTransfer::run() {
             return FailureReason::Cancelled;
         }
         int running = 0;
-        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
-            return {FailureReason::ConnectionLost, CURLE_FAILED_INIT};
+        if (const CURLMcode performed = curl_multi_perform(multi_, &running);
+            performed != CURLM_OK) {
+            return CurlFailure::reason(performed);
         }
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
@@ -205,11 +212,14 @@ FailureReason HttpTransfer::run() {
                 if (tooLarge_) {
                     return FailureReason::TooLarge;
                 }
+                FailureReason failure = CurlFailure::reason(code, redirects > 0, errorBuffer_);
                 if (code == CURLE_OPERATION_TIMEDOUT && responded_ && options_.lowSpeedLimit > 0) {
-                    return FailureReason::TooSlow;  // the only timer libcurl runs on a body
+                    // The only timer libcurl runs on a body.
+                    return {FailureReason::TooSlow,
+                            std::get<FailureReason::Libcurl>(failure.detail())};
                 }
-                if (code != CURLE_OK) {
-                    return CurlFailure::reason(code, redirects > 0);
+                if (failure) {
+                    return failure;
                 }
                 return responded_ ? FailureReason() : FailureReason(FailureReason::NoResponse);
             }
@@ -232,8 +242,9 @@ FailureReason HttpTransfer::run() {
                                       options_.deadline - (now - started_)));
         }
         const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, kLongestWait.count()));
-        if (curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
-            return {FailureReason::ConnectionLost, CURLE_FAILED_INIT};
+        if (const CURLMcode polled = curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+            polled != CURLM_OK) {
+            return CurlFailure::reason(polled);
         }
     }
 }

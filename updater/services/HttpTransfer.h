@@ -115,6 +115,7 @@ class HttpTransfer {
     curl_off_t moved_ = 0;  // bytes sent and received, as the progress callback saw them
     std::chrono::steady_clock::time_point lastActivity_;
     std::chrono::steady_clock::time_point started_;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};  // libcurl's message about a failed transfer
 };
 
 }  // namespace orv

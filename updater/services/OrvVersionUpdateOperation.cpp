@@ -129,7 +129,7 @@ void OrvVersionUpdateOperation::main() {
         offset_ = resumeFrom_;
         if (!writer_.open(partial_.dataPath(), resumeFrom_) ||
             !digest_.start(partial_.dataPath(), resumeFrom_)) {
-            fail({FailureReason::DiskWrite, errno});
+            fail(writeFailure());
             break;
         }
         transfer = runTransfer();
@@ -146,7 +146,7 @@ void OrvVersionUpdateOperation::main() {
         return;
     }
     if (transfer == Transfer::Completed && !written) {
-        fail({FailureReason::DiskWrite, errno});
+        fail(writeFailure());
     }
     if (transfer == Transfer::Completed && written && verifyAndPublish()) {
         downloadDidFinish();
@@ -188,7 +188,9 @@ bool OrvVersionUpdateOperation::publish() {
         if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
             continue;
         }
-        switch (PackageFileWriter::publish(partial_.dataPath(), writer_.identity(), path)) {
+        const auto publication =
+            PackageFileWriter::publish(partial_.dataPath(), writer_.identity(), path);
+        switch (publication.outcome) {
             case PackageFileWriter::Publication::Published:
                 destinationFilename = path;
                 return true;
@@ -196,10 +198,10 @@ bool OrvVersionUpdateOperation::publish() {
                 qCInfo(downloadLog, "the partial file was replaced during the download");
                 return fail(FailureReason::Rename);
             case PackageFileWriter::Publication::Failed:
-                if (errno == EISDIR) {
+                if (publication.error == EISDIR) {
                     continue;  // a folder came in the way meanwhile
                 }
-                return fail(FailureReason::Rename);
+                return fail({FailureReason::Rename, FailureReason::SystemError{publication.error}});
         }
     }
     return fail(FailureReason::Rename);
@@ -250,7 +252,7 @@ bool OrvVersionUpdateOperation::onResponse(const HttpTransfer::Response& respons
     }
     if (status >= 400) {
         failed_ = true;
-        return fail({FailureReason::HttpStatus, status});
+        return fail(FailureReason::httpStatus(status));
     }
     if (announcesTooMuch(response)) {
         failed_ = true;
@@ -288,7 +290,7 @@ bool OrvVersionUpdateOperation::startBody(const HttpTransfer::Response& response
         offset_ = 0;
         if (writer_.length() > 0 &&
             (!writer_.restart() || !digest_.start(partial_.dataPath(), 0))) {
-            return fail({FailureReason::DiskWrite, errno});
+            return fail(writeFailure());
         }
     }
     partial_.saveValidator(response.header("ETag"), response.header("Last-Modified"));
@@ -339,9 +341,9 @@ bool OrvVersionUpdateOperation::onData(const char* data, std::size_t length) {
         failed_ = true;
         return fail(FailureReason::TooLarge);
     }
-    if (!writer_.isOpen() || !writer_.write(data, length)) {
+    if (!writer_.write(data, length)) {
         failed_ = true;
-        return fail({FailureReason::DiskWrite, errno});
+        return fail(writeFailure());
     }
     recivedDataLength += std::int64_t(length);
     const int percentage = progress();
@@ -349,6 +351,10 @@ bool OrvVersionUpdateOperation::onData(const char* data, std::size_t length) {
         progress_.publish(percentage);
     }
     return true;
+}
+
+FailureReason OrvVersionUpdateOperation::writeFailure() const {
+    return {FailureReason::DiskWrite, FailureReason::SystemError{writer_.error()}};
 }
 
 bool OrvVersionUpdateOperation::fail(FailureReason reason) {

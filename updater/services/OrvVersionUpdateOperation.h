@@ -86,6 +86,8 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     void didFailWithError();
     // Keeps the first reason of a failure; false, for the callbacks to return.
     bool fail(FailureReason reason);
+    // The writer's last failure, with its errno.
+    FailureReason writeFailure() const;
     void downloadDidFinish();
 
     enum class Transfer { Completed, Failed, RangeRefused };

@@ -12,51 +12,57 @@ namespace orv {
 
 namespace {
 
-bool writeAll(int fd, const char* data, std::size_t size) {
+// 0, or the errno of the write that failed.
+int writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return errno;
         }
         data += n;
         size -= std::size_t(n);
     }
-    return true;
+    return 0;
 }
 
 // Copies the open file `source` (status `info`) into a new hidden file beside `destination` and
-// renames that over it.
-bool copyOver(int source, const struct stat& info, const std::string& destination) {
+// renames that over it: 0, or the errno of the call that failed.
+int copyOver(int source, const struct stat& info, const std::string& destination) {
     const auto slash = destination.rfind('/');
     std::string pattern =
         destination.substr(0, slash + 1) + "." + destination.substr(slash + 1) + ".XXXXXX.part";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     const int target = ::mkostemps(path.data(), 5, O_CLOEXEC);
-    bool ok = target >= 0 && ::fchmod(target, info.st_mode & 0777) == 0;
+    if (target < 0) {
+        return errno;
+    }
+    int error = ::fchmod(target, info.st_mode & 0777) == 0 ? 0 : errno;
     std::vector<char> buffer(1 << 20);
-    while (ok) {
+    while (error == 0) {
         const ssize_t n = ::read(source, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            ok = n == 0;
+            error = n == 0 ? 0 : errno;
             break;
         }
-        ok = writeAll(target, buffer.data(), std::size_t(n));
+        error = writeAll(target, buffer.data(), std::size_t(n));
     }
-    if (target >= 0) {
-        ok = ::close(target) == 0 && ok;
-        ok = ok && std::rename(path.data(), destination.c_str()) == 0;
-        if (!ok) {
-            ::unlink(path.data());
-        }
+    if (::close(target) != 0 && error == 0) {
+        error = errno;
     }
-    return ok;
+    if (error == 0 && std::rename(path.data(), destination.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(path.data());
+    }
+    return error;
 }
 
 }  // namespace
@@ -67,24 +73,32 @@ PackageFileWriter::~PackageFileWriter() {
     }
 }
 
+bool PackageFileWriter::failed(int error) {
+    error_ = error;
+    return false;
+}
+
 bool PackageFileWriter::open(const std::string& path, std::uint64_t keep) {
     if (fd_ >= 0) {
         ::close(fd_);
     }
+    error_ = 0;
     // 0666: the umask decides who else may read the package, as for any other download.
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd_ < 0) {
-        return false;
+        return failed(errno);
     }
     // Cuts only what lies beyond `keep`: a truncation to no length at all makes some file
     // systems start writing the whole file back as soon as it is closed.
     struct stat info {};
+    errno = 0;  // stays 0 when the path is not a regular file
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) ||
         (std::uint64_t(info.st_size) != keep && ::ftruncate(fd_, off_t(keep)) != 0) ||
         ::lseek(fd_, off_t(keep), SEEK_SET) < 0) {
+        const int error = errno;
         ::close(fd_);
         fd_ = -1;
-        return false;
+        return failed(error);
     }
     identity_ = {info.st_dev, info.st_ino};
     written_ = keep;
@@ -94,16 +108,19 @@ bool PackageFileWriter::open(const std::string& path, std::uint64_t keep) {
 
 bool PackageFileWriter::restart() {
     if (fd_ < 0) {
-        return false;
+        return failed(EBADF);
     }
     used_ = 0;
     written_ = 0;
-    return ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        return failed(errno);
+    }
+    return true;
 }
 
 bool PackageFileWriter::flush() {
-    if (!writeAll(fd_, buffer_.data(), used_)) {
-        return false;
+    if (const int error = writeAll(fd_, buffer_.data(), used_); error != 0) {
+        return failed(error);
     }
     const std::uint64_t offset = written_;
     written_ += used_;
@@ -116,7 +133,7 @@ bool PackageFileWriter::flush() {
 
 bool PackageFileWriter::write(const char* data, std::size_t size) {
     if (fd_ < 0) {
-        return false;
+        return failed(EBADF);
     }
     while (size > 0) {
         if (buffer_.size() != kBufferSize) {
@@ -136,10 +153,13 @@ bool PackageFileWriter::write(const char* data, std::size_t size) {
 
 bool PackageFileWriter::close() {
     if (fd_ < 0) {
-        return false;
+        return failed(EBADF);
     }
     const bool flushed = flush();
     const bool closed = ::close(fd_) == 0;
+    if (flushed && !closed) {
+        failed(errno);
+    }
     fd_ = -1;
     buffer_ = {};
     return flushed && closed;
@@ -150,30 +170,29 @@ PackageFileWriter::Publication PackageFileWriter::publish(const std::string& fro
                                                           const std::string& destination) {
     // The very file that was written and verified, held open from this check to the move.
     const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (source < 0) {
+        return {Publication::Failed, errno};
+    }
     struct stat info {};
-    if (source < 0 || ::fstat(source, &info) != 0) {
-        if (source >= 0) {
-            ::close(source);
-        }
-        return Publication::Failed;
+    if (::fstat(source, &info) != 0) {
+        const int error = errno;
+        ::close(source);
+        return {Publication::Failed, error};
     }
     if (!S_ISREG(info.st_mode) || Identity{info.st_dev, info.st_ino} != identity) {
         ::close(source);
-        return Publication::Replaced;
+        return {Publication::Replaced};
     }
-    bool moved = std::rename(from.c_str(), destination.c_str()) == 0;
-    if (!moved && errno == EXDEV) {
-        moved = copyOver(source, info, destination);
-        const int error = errno;
-        if (moved) {
+    int error = std::rename(from.c_str(), destination.c_str()) == 0 ? 0 : errno;
+    if (error == EXDEV) {
+        error = copyOver(source, info, destination);
+        if (error == 0) {
             ::unlink(from.c_str());
         }
-        errno = error;
     }
-    const int error = errno;
     ::close(source);
-    errno = error;
-    return moved ? Publication::Published : Publication::Failed;
+    return error == 0 ? Publication{Publication::Published}
+                      : Publication{Publication::Failed, error};
 }
 
 }  // namespace orv

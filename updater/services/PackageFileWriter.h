@@ -24,10 +24,12 @@ class PackageFileWriter {
     PackageFileWriter& operator=(const PackageFileWriter&) = delete;
     ~PackageFileWriter();  // closes without flushing
 
+    // open(), restart(), write() and close() answer false when a system call failed, and keep
+    // its errno for error().
+
     // Opens (creating) `path` and keeps only its first `keep` bytes; writing continues after them.
     bool open(const std::string& path, std::uint64_t keep);
     void setBlockWritten(BlockWritten blockWritten) { blockWritten_ = std::move(blockWritten); }
-    bool isOpen() const { return fd_ >= 0; }
     // Cuts the file to nothing (a new response starts the body again).
     bool restart();
     bool write(const char* data, std::size_t size);
@@ -37,6 +39,9 @@ class PackageFileWriter {
     std::uint64_t length() const { return written_ + used_; }
     // Writes the buffer out and closes. False when a write failed (the file keeps what it has).
     bool close();
+    // The errno of the last failure since open() began (EBADF for a call without an open
+    // file); 0 when none failed, or when open() found something other than a regular file.
+    int error() const { return error_; }
 
     // Device and inode of the file open() opened.
     struct Identity {
@@ -46,18 +51,22 @@ class PackageFileWriter {
     };
     Identity identity() const { return identity_; }
 
-    enum class Publication { Published, Replaced, Failed };
+    struct Publication {
+        enum Outcome { Published, Replaced, Failed } outcome = Failed;
+        int error = 0;  // Failed: the errno of the call that failed
+    };
     // Moves the file at `from` to `destination`, replacing a file there only once the new one
     // is complete: a rename, or a copy beside the destination and a rename when the two lie on
     // different file systems; `from` is gone afterwards. Replaced, moving nothing, when `from`
     // is no longer the file `identity` names (checked on a descriptor held across the move).
-    // Failed (errno set) when it could not be moved; `from` stays then.
+    // Failed when it could not be moved; `from` stays then.
     static Publication publish(const std::string& from, Identity identity,
                                const std::string& destination);
 
   private:
     static constexpr std::size_t kBufferSize = 1 << 20;
     bool flush();
+    bool failed(int error);  // keeps `error`; false
 
     int fd_ = -1;
     Identity identity_;
@@ -65,6 +74,7 @@ class PackageFileWriter {
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     BlockWritten blockWritten_;
+    int error_ = 0;
 };
 
 }  // namespace orv

@@ -31,7 +31,7 @@ VersionInfo VersionCheckOutcome::record(bool transportError, bool hasResponse, l
         return failed(reason, FailureReason::NoResponse);
     }
     if (statusCode != 200) {
-        return failed(reason, {FailureReason::HttpStatus, statusCode});
+        return failed(reason, FailureReason::httpStatus(statusCode));
     }
     if (!Utf8Validator::isValid(body)) {
         return failed(reason, FailureReason::NotUtf8);
