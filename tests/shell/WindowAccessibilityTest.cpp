@@ -1,9 +1,9 @@
 // What assistive technology reads of the update window and of its quit confirmation.
 #include "tests/support/QtTestSupport.h"
 #include "updater/shell/UpdateApplication.h"
-#include "updater/shell/UpdateState.h"
 #include "updater/shell/UpdateWindow.h"
 #include "updater/views/StateView.h"
+#include "updater/workflow/UpdateState.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "tests/versioncheck/LoopbackServer.h"
 #include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/CheckReplyBuilder.h"
+#include "updater/BuildSettings.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
 
@@ -83,7 +84,7 @@ TEST(VersionCheckClient, SendsTheExactRequest) {
     EXPECT_FALSE(seen.has_header("Expect"));
     EXPECT_TRUE(seen.has_header("Host"));
     EXPECT_TRUE(seen.get_header_value("User-Agent")
-                    .starts_with("OrvUpdater/" ORV_PROJECT_VERSION " libcurl/"))
+                    .starts_with(std::string("OrvUpdater/") + orv::kProjectVersion + " libcurl/"))
         << seen.get_header_value("User-Agent");
 }
 

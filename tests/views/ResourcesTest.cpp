@@ -4,43 +4,39 @@
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"
 #include "updater/views/TextField.h"
+#include "updater/workflow/StatePresentation.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace orv {
 namespace {
 
-const char* const kKeys[] = {
-    "IDS_TITLE",
-    "IDS_BUTTON_CANCEL",
-    "IDS_BUTTON_UPDATE",
-    "IDS_BUTTON_DOWNLOAD",
-    "IDS_BUTTON_RETRY",
-    "IDS_BUTTON_INSTALL",
-    "IDS_CHECK_UPDATE_FAILED",
-    "IDS_CHECK_UPDATE_NO_NEED_UPDATE",
-    "IDS_UPDATE_DESCRIPTION_PREFIX",
-    "IDS_UPDATE_DESCRIPTION_SUFFIX",
-    "IDS_DOWNLOAD_FAILED",
-    "IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING",
-    "IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING",
-    "IDS_DOWNLOAD_REST_TIME",
-    "IDS_DOWNLOAD_TIME_UNIT",
-    "IDS_DOWNLOAD_SHORT_TIME_UNIT",
-    "IDS_DOWNLOAD_SIZE_UNKNOWN",
-    "IDS_PACKAGE_OPEN_FAILED",
-    "IDS_WARNNING",
-    "IDS_WARNNING_MESSAGE",
-    "IDS_WARNNING_QUIT",
-    "IDS_WARNNING_CANCEL",
-    "IDS_APP_DESCRIPTION",
-    "IDS_DOWNLOADING_DESCRIPTION",
-    "IDS_VERSION_DETAIL_TITLE",
-    "IDS_APP_LOCAL_VERSION_PREFIX",
-    "IDS_APP_LOCAL_VERSION_SUFFIX",
-};
+// The ids of the string table, read from the English table that every language translates: the
+// one list of the window's texts.
+const std::vector<QString>& tableIds() {
+    static const std::vector<QString> ids = [] {
+        std::vector<QString> found;
+        QFile table(QStringLiteral(ORV_STRING_TABLE));
+        if (table.open(QIODevice::ReadOnly)) {
+            QXmlStreamReader xml(&table);
+            while (!xml.atEnd()) {
+                if (xml.readNext() == QXmlStreamReader::StartElement &&
+                    xml.name() == QLatin1String("message")) {
+                    found.push_back(xml.attributes().value(QLatin1String("id")).toString());
+                }
+            }
+        }
+        return found;
+    }();
+    return ids;
+}
 
 QString lookup(const char* key) {
     return StateView::currentLanguageDescription(QLatin1String(key), QString());
@@ -55,12 +51,30 @@ class LanguageTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(LanguageTest, EveryKeyHasItsOwnText) {
-    for (const char* key : kKeys) {
-        const QString text = lookup(key);
-        EXPECT_FALSE(text.trimmed().isEmpty()) << key;
-        EXPECT_NE(text, QLatin1String(key)) << key;
-        EXPECT_FALSE(text.startsWith(QLatin1String("IDS_"))) << key;
+    ASSERT_FALSE(tableIds().empty()) << ORV_STRING_TABLE;
+    for (const QString& key : tableIds()) {
+        const QString text = StateView::currentLanguageDescription(key, QString());
+        EXPECT_FALSE(text.trimmed().isEmpty()) << qPrintable(key);
+        EXPECT_NE(text, key) << qPrintable(key);
+        EXPECT_FALSE(text.startsWith(QLatin1String("IDS_"))) << qPrintable(key);
     }
+}
+
+// Every text the state table names is in the string table.
+TEST(StringTableTest, HoldsEveryTextOfTheStateTable) {
+    const std::vector<QString>& ids = tableIds();
+    const auto inTable = [&ids](const char* id) {
+        return std::find(ids.begin(), ids.end(), QLatin1String(id)) != ids.end();
+    };
+    for (std::int32_t state = BeforeCheck; state <= Installing; ++state) {
+        const StatePresentation& shown = StatePresentation::of(state);
+        for (const char* id : {shown.stateTextId, shown.stateTextSuffixId, shown.installTitleId}) {
+            if (id != nullptr) {
+                EXPECT_TRUE(inTable(id)) << updateStateName(state) << ": " << id;
+            }
+        }
+    }
+    EXPECT_TRUE(inTable(StatePresentation::kCancelTitleId));
 }
 
 TEST_P(LanguageTest, MissingKeyShowsTheKey) {

@@ -3,10 +3,10 @@
 #include "tools/state_view_renderer/ScreenCheck.h"
 #include "tools/state_view_renderer/ScreenDriver.h"
 #include "updater/resources/TranslationLoader.h"
-#include "updater/shell/UpdateState.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"
 #include "updater/views/TextField.h"
+#include "updater/workflow/UpdateState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tools/state_view_renderer/ScreenDriver.h"
 
-#include "updater/shell/UpdateState.h"
+#include "updater/workflow/UpdateState.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -6,8 +6,8 @@
 #include "tools/state_view_renderer/ScreenCheck.h"
 #include "tools/state_view_renderer/ScreenDriver.h"
 #include "updater/shell/UpdateApplication.h"
-#include "updater/shell/UpdateState.h"
 #include "updater/shell/UpdateWindow.h"
+#include "updater/workflow/UpdateState.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "updater/services/HttpTransfer.h"
 
+#include "updater/BuildSettings.h"
 #include "updater/services/CurlFailure.h"
 
 #include <string.h>
@@ -28,7 +29,7 @@ CURLcode initCurlOnce() {
 const std::string& userAgent() {
     static const std::string agent = [] {
         const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-        return std::string("OrvUpdater/" ORV_PROJECT_VERSION " libcurl/") +
+        return std::string("OrvUpdater/") + kProjectVersion + " libcurl/" +
                (info ? info->version : "");
     }();
     return agent;

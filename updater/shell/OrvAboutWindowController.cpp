@@ -2,11 +2,11 @@
 
 #include "updater/resources/ImageStore.h"
 #include "updater/shell/DownloadProgressText.h"
-#include "updater/shell/StatePresentation.h"
 #include "updater/shell/WindowFrame.h"
 #include "updater/shell/WindowLayout.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"
+#include "updater/workflow/StatePresentation.h"
 
 #include <QApplication>
 #include <QCloseEvent>

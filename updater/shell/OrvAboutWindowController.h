@@ -1,8 +1,8 @@
 #pragma once
 
 #include "updater/services/OperationQueue.h"
-#include "updater/shell/UpdateState.h"
 #include "updater/versioncheck/VersionInfo.h"
+#include "updater/workflow/UpdateState.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "updater/versioncheck/VersionCheckClient.h"
 
+#include "updater/BuildSettings.h"
 #include "updater/services/LogCategories.h"
 #include "updater/text/UrlPercentEscaper.h"
 #include "updater/versioncheck/OfferVerification.h"
@@ -11,9 +12,9 @@ namespace orv {
 
 VersionCheckClient::Settings VersionCheckClient::defaultSettings() {
     Settings settings;
-    settings.serviceUrl = ORV_UPDATE_SERVICE_URL;
-    settings.uin = ORV_UPDATE_REQUEST_UIN;
-    settings.signingKeys = OfferVerification::keyList(ORV_UPDATE_SIGNING_KEY);
+    settings.serviceUrl = kUpdateServiceUrl;
+    settings.uin = kUpdateRequestUin;
+    settings.signingKeys = OfferVerification::keyList(kUpdateSigningKeys);
     return settings;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "updater/shell/StatePresentation.h"
 #include "updater/views/StyledText.h"
+#include "updater/workflow/StatePresentation.h"
 
 #include <QRect>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "updater/shell/StatePresentation.h"
+#include "updater/workflow/StatePresentation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/shell/UpdateState.h"
+#include "updater/workflow/UpdateState.h"
 
 #include <array>
 #include <cstdint>
