@@ -69,8 +69,9 @@ class HttpTransferTest : public ::testing::Test {
     test::LoopbackHttpServer server_;
 };
 
-// libcurl hands a followed redirect's headers to the transfer, which must keep them from the
-// receiver; the redirect's body it drops itself.
+// libcurl hands a followed redirect's headers to the transfer, which keeps them from the
+// receiver; the redirect's body libcurl drops itself (the transfer counts on that, and the body
+// check below fails on a libcurl that does not).
 TEST_F(HttpTransferTest, TheReceiverSeesOnlyTheFinalResponseAfterARedirect) {
     HttpTransfer transfer;
     RecordingReceiver receiver;

@@ -164,7 +164,6 @@ HttpTransfer::Result HttpTransfer::perform(const Request& request, Receiver* rec
     receiver_ = receiver;
     result_ = &result;
     inHeaderBlock_ = false;
-    skippingBody_ = false;
     responded_ = false;
     tooLarge_ = false;
     bodyBytes_ = 0;
@@ -259,9 +258,8 @@ bool HttpTransfer::headersEnded() {
     if (status < 200) {
         return true;  // interim response; the real one follows
     }
-    // A redirect that libcurl follows: its body is not the answer.
-    skippingBody_ = status >= 300 && status < 400 && !response.header("Location").empty();
-    if (skippingBody_) {
+    // A redirect that libcurl follows is not the answer; libcurl drops its body itself.
+    if (status >= 300 && status < 400 && !response.header("Location").empty()) {
         return true;
     }
     responded_ = true;
@@ -282,9 +280,6 @@ std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count
 
 bool HttpTransfer::body(const char* data, std::size_t length) {
     touch();
-    if (skippingBody_) {
-        return true;
-    }
     if (options_.maxBodyBytes > 0 && length > options_.maxBodyBytes - bodyBytes_) {
         tooLarge_ = true;
         return false;
