@@ -32,12 +32,14 @@ class ScriptedTcpServer {
         std::chrono::milliseconds pauseBefore{0};
     };
 
+    // A scripted server.
     ScriptedTcpServer(std::vector<Piece> pieces, End end) : pieces_(std::move(pieces)), end_(end) {
         listener_ = loopbackSocket(1, port_);
         if (listener_ >= 0) {
             thread_ = std::thread([this] { end_ == End::Kill ? serveFromChild() : serve(); });
         }
     }
+    // A silent server.
     ScriptedTcpServer() {
         listener_ = loopbackSocket(64, port_);
         if (listener_ >= 0) {
@@ -95,6 +97,9 @@ class ScriptedTcpServer {
         for (;;) {
             const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) {
+                    continue;
+                }
                 return;
             }
             held_.push_back(connection);
