@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/ChildSignal.h"
+#include "tests/support/LoopbackPort.h"
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -29,7 +30,7 @@ class NginxServer {
     NginxServer(const std::filesystem::path& root, const std::filesystem::path& work, int nice) {
         std::filesystem::create_directories(work / "logs");
         for (int attempt = 0; attempt < 5 && port_ < 0; ++attempt) {
-            const int port = freePort();
+            const int port = orv::test::freePort();
             if (port > 0 && start(root, work, port, nice)) {
                 port_ = port;
             }
@@ -51,23 +52,6 @@ class NginxServer {
     }
 
   private:
-    static int freePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = -1;
-        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port = ntohs(address.sin_port);
-        }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return port;
-    }
-
     static bool answers(int port) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};

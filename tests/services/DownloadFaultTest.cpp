@@ -7,13 +7,12 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedTcpServer.h"
+#include "tests/support/Sha256Hex.h"
 #include "updater/services/OperationQueue.h"
 #include "updater/services/OrvVersionUpdateOperation.h"
-#include "updater/services/PackageSignature.h"
 #include "updater/services/PackageVerdict.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <QObject>
@@ -30,6 +29,7 @@ namespace fs = std::filesystem;
 using test::listDir;
 using test::readFile;
 using test::ScriptedTcpServer;
+using test::sha256Hex;
 
 class OutcomeRecorder : public QObject {
     Q_OBJECT
@@ -40,12 +40,6 @@ class OutcomeRecorder : public QObject {
     void finishPackage(const QString& path) { outcomes.push_back("package " + path.toStdString()); }
     void finishDownload(bool ok) { outcomes.push_back(std::string("finish ") + (ok ? "1" : "0")); }
 };
-
-std::string sha256Hex(const std::string& bytes) {
-    PackageSignature::Digest digest{};
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
-    return PackageVerdict::hex(digest);
-}
 
 class DownloadFaultTest : public ::testing::Test {
   protected:

@@ -1,12 +1,11 @@
 #include "updater/services/HttpTransfer.h"
 
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SelfSignedCertificate.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orv {
@@ -41,17 +40,18 @@ class HttpTransferTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ::setenv("no_proxy", "127.0.0.1", 1);
-        server_.Get("/moved", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_redirect(url("/final"), 302);
-            response.set_header("ETag", "\"redirect\"");
-            response.set_header("Content-Disposition", "attachment; filename=redirect.bin");
-            response.set_content("the redirect's own body", "text/plain");
-        });
-        server_.Get("/final", [](const httplib::Request&, httplib::Response& response) {
+        server_.server().Get(
+            "/moved", [this](const httplib::Request&, httplib::Response& response) {
+                response.set_redirect(url("/final"), 302);
+                response.set_header("ETag", "\"redirect\"");
+                response.set_header("Content-Disposition", "attachment; filename=redirect.bin");
+                response.set_content("the redirect's own body", "text/plain");
+            });
+        server_.server().Get("/final", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("ETag", "\"final\"");
             response.set_content("package", "application/octet-stream");
         });
-        server_.Get("/chunked", [](const httplib::Request&, httplib::Response& response) {
+        server_.server().Get("/chunked", [](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("application/octet-stream",
                                                   [](std::size_t offset, httplib::DataSink& sink) {
                                                       if (offset == 0) {
@@ -62,25 +62,16 @@ class HttpTransferTest : public ::testing::Test {
                                                       return true;
                                                   });
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(server_.start());
     }
-    void TearDown() override {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const std::string& path) const { return server_.url(path); }
 
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    test::LoopbackHttpServer server_;
 };
 
+// libcurl hands a followed redirect's headers to the transfer, which keeps them from the
+// receiver; the redirect's body libcurl drops itself (the transfer counts on that, and the body
+// check below fails on a libcurl that does not).
 TEST_F(HttpTransferTest, TheReceiverSeesOnlyTheFinalResponseAfterARedirect) {
     HttpTransfer transfer;
     RecordingReceiver receiver;
@@ -133,39 +124,30 @@ TEST(HttpTransferRedirects, FromHttpsOnlyToHttps) {
 // the receiver hears nothing; a redirect to https is followed.
 TEST_F(HttpTransferTest, AnHttpsDownloadIsNeverRedirectedToHttp) {
     test::SelfSignedCertificate certificate;
-    httplib::SSLServer tls(certificate.certificatePath().c_str(), certificate.keyPath().c_str());
-    ASSERT_TRUE(tls.is_valid());
-    int tlsPort = 0;
-    tls.Get("/to-http", [this](const httplib::Request&, httplib::Response& response) {
+    test::LoopbackHttpServer tls(certificate.certificatePath(), certificate.keyPath());
+    tls.server().Get("/to-http", [this](const httplib::Request&, httplib::Response& response) {
         response.set_redirect(url("/final"), 302);
     });
-    tls.Get("/to-https", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect("https://127.0.0.1:" + std::to_string(tlsPort) + "/package", 302);
+    tls.server().Get("/to-https", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(tls.url("/package"), 302);
     });
-    tls.Get("/package", [](const httplib::Request&, httplib::Response& response) {
+    tls.server().Get("/package", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("signed bytes", "application/octet-stream");
     });
-    tlsPort = tls.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { tls.listen_after_bind(); });
-    while (!tls.is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(tls.start());
     HttpTransfer::Options options;
     options.caFile = certificate.certificatePath();
     HttpTransfer transfer(options);
-    const std::string base = "https://127.0.0.1:" + std::to_string(tlsPort);
 
     RecordingReceiver followed;
-    EXPECT_FALSE(transfer.perform({base + "/to-https", {}, std::nullopt}, &followed).failure);
+    EXPECT_FALSE(transfer.perform({tls.url("/to-https"), {}, std::nullopt}, &followed).failure);
     EXPECT_EQ(followed.body, "signed bytes");
 
     RecordingReceiver refused;
-    const auto result = transfer.perform({base + "/to-http", {}, std::nullopt}, &refused);
+    const auto result = transfer.perform({tls.url("/to-http"), {}, std::nullopt}, &refused);
     EXPECT_EQ(result.failure.kind(), FailureReason::RedirectRefused) << result.failure.text();
     EXPECT_TRUE(refused.responses.empty());
     EXPECT_TRUE(refused.body.empty());
-    tls.stop();
-    thread.join();
 }
 
 }  // namespace

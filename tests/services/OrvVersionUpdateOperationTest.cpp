@@ -2,18 +2,15 @@
 
 #include "tests/services/TestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ScriptedTcpServer.h"
 #include "tests/support/SecondUser.h"
+#include "tests/support/Sha256Hex.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/OperationQueue.h"
 
-#include <openssl/evp.h>
-
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::listDir;
 using test::readFile;
+using test::sha256Hex;
 
 // Records every report, in order, as text: "refresh N", "package PATH", "finish 0|1".
 class DownloadRecorder : public QObject {
@@ -81,58 +79,6 @@ std::string patternBytes(std::size_t size) {
     return bytes;
 }
 
-std::string sha256Hex(const std::string& bytes) {
-    PackageSignature::Digest digest{};
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
-    return PackageVerdict::hex(digest);
-}
-
-// Answers one connection with a fixed response, for replies the simulator cannot make.
-class CannedServer {
-  public:
-    explicit CannedServer(std::string response) : response_(std::move(response)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            ::listen(fd_, 1) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
-        }
-        thread_ = std::thread([this] {
-            const int client = ::accept(fd_, nullptr, nullptr);
-            if (client < 0) {
-                return;
-            }
-            std::string request;
-            char buffer[1024];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::read(client, buffer, sizeof buffer);
-                if (n <= 0) {
-                    break;
-                }
-                request.append(buffer, std::size_t(n));
-            }
-            [[maybe_unused]] const ssize_t n = ::write(client, response_.data(), response_.size());
-            ::close(client);
-        });
-    }
-    ~CannedServer() {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-        thread_.join();
-    }
-    int port() const { return port_; }
-
-  private:
-    std::string response_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 class DownloadTest : public ::testing::Test {
   protected:
     static constexpr std::size_t kPackageSize = 300000;
@@ -148,21 +94,11 @@ class DownloadTest : public ::testing::Test {
         package_ = patternBytes(kPackageSize);
         writeFile(packages_ / "pkg.bin", package_);
         writeFile(packages_ / "empty.bin", "");
-        sim::addPackageRoutes(server_, packages_.string(), &traffic_);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        listener_ = std::thread([this] { server_.listen_after_bind(); });
-        ASSERT_TRUE(test::processEventsUntil([this] { return server_.is_running(); }));
+        sim::addPackageRoutes(server_.server(), packages_.string(), &traffic_);
+        ASSERT_TRUE(server_.start());
     }
 
-    void TearDown() override {
-        server_.stop();
-        listener_.join();
-    }
-
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const std::string& path) const { return server_.url(path); }
 
     // A download into downloads_ that expects `content`.
     OrvVersionUpdateOperation::Settings expecting(const std::string& content) const {
@@ -194,9 +130,7 @@ class DownloadTest : public ::testing::Test {
     fs::path cache_;
     std::string package_;
     sim::PackageTraffic traffic_;
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread listener_;
+    test::LoopbackHttpServer server_;
 };
 
 TEST(DownloadPercentage, SinglePrecisionTruncatedAndUnclamped) {
@@ -438,13 +372,12 @@ TEST_F(DownloadTest, ObserverWithoutProgressMethodsStillGetsOutcome) {
 }
 
 TEST_F(DownloadTest, ChunkTrailersStartNoNewResponse) {
-    CannedServer canned(
-        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Check\r\n"
-        "Connection: close\r\n\r\n5\r\nhello\r\n0\r\nX-Check: 1\r\n\r\n");
-    ASSERT_GT(canned.port(), 0);
+    test::ScriptedTcpServer canned(
+        {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Check\r\n"
+          "Connection: close\r\n\r\n5\r\nhello\r\n0\r\nX-Check: 1\r\n\r\n"}},
+        test::ScriptedTcpServer::End::Close);
     DownloadRecorder recorder;
-    download(&recorder, "http://127.0.0.1:" + std::to_string(canned.port()) + "/trailer.bin",
-             expecting("hello"));
+    download(&recorder, canned.url("/trailer.bin"), expecting("hello"));
 
     EXPECT_EQ(
         recorder.events,

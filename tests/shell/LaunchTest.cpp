@@ -1,5 +1,6 @@
 // Runs the real OrvUpdater binary, each test with folders of its own and, where root allows, a
 // private /tmp (tests/support/private_tmp.sh).
+#include "tests/support/ScriptedTcpServer.h"
 #include "tests/support/UpdaterFolders.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -54,60 +49,6 @@ bool eventually(const std::function<bool()>& done, int tries = 400) {
     }
     return false;
 }
-
-// An HTTP proxy that answers nobody: it counts the requests that reach it and keeps their
-// connections open, so every version check made through it stays in progress. Each check is
-// one connection.
-class StallingProxy {
-  public:
-    StallingProxy() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(listener_, 64) == 0 &&
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port_ = ntohs(address.sin_port);
-            thread_ = std::thread([this] { serve(); });
-        }
-    }
-    ~StallingProxy() {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        for (int fd : connections_) {
-            ::close(fd);
-        }
-        ::close(listener_);
-    }
-    QString url() const { return "http://127.0.0.1:" + QString::number(port_); }
-    int requests() const { return requests_; }
-
-  private:
-    void serve() {
-        while (!stop_) {
-            pollfd wait{listener_, POLLIN, 0};
-            if (::poll(&wait, 1, 50) <= 0) {
-                continue;
-            }
-            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0) {
-                connections_.push_back(connection);
-                ++requests_;
-            }
-        }
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> requests_{0};
-    std::vector<int> connections_;  // the serving thread's until it has ended
-};
 
 class LaunchTest : public ::testing::Test {
   protected:
@@ -245,10 +186,12 @@ TEST_F(LaunchTest, SecondLaunchSignalsTheRunningUpdaterAndEnds) {
 
 TEST_F(LaunchTest, TwentyLaunchesAtOnceGiveOneUpdaterAndOneCheck) {
     REQUIRE_PRIVATE_TMP();
-    StallingProxy proxy;
+    // A proxy that answers nobody keeps every check made through it in progress; each check is
+    // one connection.
+    orv::test::ScriptedTcpServer proxy;
     const auto throughProxy = [&](QProcessEnvironment& environment) {
         for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
-            environment.insert(name, proxy.url());
+            environment.insert(name, QString::fromStdString(proxy.url()));
         }
         environment.remove("no_proxy");
         environment.remove("NO_PROXY");
@@ -268,10 +211,10 @@ TEST_F(LaunchTest, TwentyLaunchesAtOnceGiveOneUpdaterAndOneCheck) {
             for (QProcess* process : launches) {
                 process->waitForFinished(0);
             }
-            return running() <= 1 && proxy.requests() >= 1;
+            return running() <= 1 && proxy.connections() >= 1;
         },
         1000))
-        << running() << " updaters run, " << proxy.requests() << " checks";
+        << running() << " updaters run, " << proxy.connections() << " checks";
     // The one left shows its window and checks; the stalled check keeps any handed-over signal
     // from starting another.
     QThread::msleep(2000);
@@ -279,7 +222,7 @@ TEST_F(LaunchTest, TwentyLaunchesAtOnceGiveOneUpdaterAndOneCheck) {
         process->waitForFinished(0);
     }
     EXPECT_EQ(running(), 1);
-    EXPECT_EQ(proxy.requests(), 1);
+    EXPECT_EQ(proxy.connections(), 1);
     for (QProcess* process : launches) {
         if (process->state() == QProcess::NotRunning) {
             EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);

@@ -1,4 +1,5 @@
 // The whole update through the real window, operations and update-service stand-in.
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/QtTestSupport.h"
 #include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/UpdateServiceSimulator.h"
@@ -13,10 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,7 +57,7 @@ class UpdateWorkflowTest : public ::testing::Test {
         options.newVersion = "2.2.1700.400";
         if (!query.empty()) {
             // The same offer; only the address of the package changes.
-            options.port = freePort();
+            options.port = test::freePort();
             options.downloadUrl = "http://127.0.0.1:" + std::to_string(options.port) +
                                   "/packages/OrvBrowser-2.2.pkg" + query;
         }
@@ -70,18 +68,6 @@ class UpdateWorkflowTest : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(simulator_->start(error)) << error;
         server_ = std::thread([this] { simulator_->run(); });
-    }
-
-    static int freePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
     }
 
     OrvAboutWindowController::Environment environment() {

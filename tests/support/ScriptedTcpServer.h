@@ -1,10 +1,9 @@
 #pragma once
 
 #include "tests/support/ChildSignal.h"
+#include "tests/support/LoopbackPort.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -20,9 +20,10 @@
 
 namespace orv::test {
 
-// A loopback TCP server for one HTTP connection, for replies a well-behaved server never makes: it
-// reads the request, writes the scripted pieces with a pause before each, then closes the
-// connection, resets it, or is a child process that gets killed with the connection open.
+// A loopback TCP server for replies a well-behaved server never makes. A scripted one takes one
+// connection: it reads the request, writes the scripted pieces with a pause before each, then
+// closes the connection, resets it, or is a child process that gets killed with the connection
+// open. A silent one answers nobody: it takes every connection and holds it open, unread.
 class ScriptedTcpServer {
   public:
     enum class End { Close, Reset, Kill };
@@ -31,24 +32,27 @@ class ScriptedTcpServer {
         std::chrono::milliseconds pauseBefore{0};
     };
 
+    // A scripted server.
     ScriptedTcpServer(std::vector<Piece> pieces, End end) : pieces_(std::move(pieces)), end_(end) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            return;
+        listener_ = loopbackSocket(1, port_);
+        if (listener_ >= 0) {
+            thread_ = std::thread([this] { end_ == End::Kill ? serveFromChild() : serve(); });
         }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { end_ == End::Kill ? serveFromChild() : serve(); });
+    }
+    // A silent server.
+    ScriptedTcpServer() {
+        listener_ = loopbackSocket(64, port_);
+        if (listener_ >= 0) {
+            thread_ = std::thread([this] { hold(); });
+        }
     }
     ~ScriptedTcpServer() {
         ::shutdown(listener_, SHUT_RDWR);
         if (thread_.joinable()) {
             thread_.join();
+        }
+        for (const int connection : held_) {
+            ::close(connection);
         }
         ::close(listener_);
     }
@@ -58,6 +62,8 @@ class ScriptedTcpServer {
     std::string url(const std::string& path = "") const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
+    // The connections a silent server has taken so far.
+    int connections() const { return connections_; }
 
   private:
     // The child serves and then waits with the connection open until SIGKILL ends it.
@@ -84,6 +90,21 @@ class ScriptedTcpServer {
             ::waitpid(child, nullptr, 0);
         }
         ::close(written[0]);
+    }
+
+    // Until the destructor shuts the listener down.
+    void hold() {
+        for (;;) {
+            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) {
+                    continue;
+                }
+                return;
+            }
+            held_.push_back(connection);
+            ++connections_;
+        }
     }
 
     void serve() {
@@ -128,9 +149,11 @@ class ScriptedTcpServer {
     }
 
     std::vector<Piece> pieces_;
-    End end_;
+    End end_ = End::Close;
     int listener_ = -1;
     int port_ = 0;
+    std::atomic<int> connections_{0};
+    std::vector<int> held_;  // the serving thread's until it has ended
     std::thread thread_;
 };
 

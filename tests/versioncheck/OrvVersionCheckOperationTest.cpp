@@ -1,5 +1,6 @@
+#include "tests/support/CheckSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/QtTestSupport.h"
-#include "tests/versioncheck/LoopbackServer.h"
 #include "updater/services/OperationQueue.h"
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
 
@@ -37,12 +38,9 @@ class SilentObserver : public QObject {
     void finishDownload(bool) {}
 };
 
+// A check that only its end or a cancel ends, never its idle time.
 orv::VersionCheckClient::Settings settingsFor(const std::string& url) {
-    orv::VersionCheckClient::Settings settings;
-    settings.serviceUrl = url;
-    settings.uin = "20480512";
-    settings.transport.idleTimeout = 600000ms;
-    return settings;
+    return orv::test::checkSettings(url, 600000ms);
 }
 
 class OrvVersionCheckOperationTest : public testing::Test {
@@ -58,14 +56,14 @@ TEST_F(OrvVersionCheckOperationTest, KeepsItsVersion) {
 }
 
 TEST_F(OrvVersionCheckOperationTest, ReportsTheRecordOnTheObserversThread) {
-    LoopbackServer loopback;
+    orv::test::LoopbackHttpServer loopback;
     std::string cver;
-    loopback.server.Post("/", [&](const httplib::Request& request, httplib::Response& response) {
+    loopback.server().Post("/", [&](const httplib::Request& request, httplib::Response& response) {
         cver = request.body;
         response.set_content(R"({"Flags": 1, "NewVer": "2.2.1700.400", "Size": 10})",
                              "application/json");
     });
-    loopback.start();
+    ASSERT_TRUE(loopback.start());
 
     CheckObserver observer;
     orv::OperationQueue queue;
@@ -83,10 +81,10 @@ TEST_F(OrvVersionCheckOperationTest, ReportsTheRecordOnTheObserversThread) {
 }
 
 TEST_F(OrvVersionCheckOperationTest, FailedCheckIsReportedToo) {
-    LoopbackServer loopback;
-    loopback.server.Post(
+    orv::test::LoopbackHttpServer loopback;
+    loopback.server().Post(
         "/", [&](const httplib::Request&, httplib::Response& response) { response.status = 503; });
-    loopback.start();
+    ASSERT_TRUE(loopback.start());
     CheckObserver observer;
     orv::OperationQueue queue;
     queue.addOperation(
@@ -107,13 +105,13 @@ TEST_F(OrvVersionCheckOperationTest, CheckThatCannotStartIsReportedAsFailed) {
 }
 
 TEST_F(OrvVersionCheckOperationTest, ObserverWithoutFinishCheckGetsNothingAndTheOperationEnds) {
-    LoopbackServer loopback;
+    orv::test::LoopbackHttpServer loopback;
     std::atomic<int> requests{0};
-    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+    loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
         ++requests;
         response.set_content("{}", "application/json");
     });
-    loopback.start();
+    ASSERT_TRUE(loopback.start());
     SilentObserver observer;
     orv::OperationQueue queue;
     queue.addOperation(
@@ -124,14 +122,14 @@ TEST_F(OrvVersionCheckOperationTest, ObserverWithoutFinishCheckGetsNothingAndThe
 }
 
 TEST_F(OrvVersionCheckOperationTest, DestroyingTheQueueEndsAStalledCheck) {
-    LoopbackServer loopback;
+    orv::test::LoopbackHttpServer loopback;
     std::promise<void> arrived;
-    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+    loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
         arrived.set_value();
         loopback.holdUntilReleased();
         response.set_content(R"({"Flags": 1})", "application/json");
     });
-    loopback.start();
+    ASSERT_TRUE(loopback.start());
     CheckObserver observer;
     {
         orv::OperationQueue queue;

@@ -2,10 +2,11 @@
 // dying server, a reply that drips in slowly, an HTTPS server whose certificate does not verify
 // or that redirects to plain HTTP. Each failure logs its reason when logging is on.
 
+#include "tests/support/CheckSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ScriptedTcpServer.h"
 #include "tests/support/SelfSignedCertificate.h"
-#include "tests/versioncheck/LoopbackServer.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -24,27 +24,15 @@ namespace {
 using namespace std::chrono_literals;
 using orv::VersionCheckClient;
 using orv::VersionInfo;
+using orv::test::checkFailure;
+using orv::test::checkSettings;
 using orv::test::LogCapture;
+using orv::test::LoopbackHttpServer;
 using orv::test::ScriptedTcpServer;
 using orv::test::SelfSignedCertificate;
 
-VersionInfo failure() {
-    VersionInfo r;
-    r.setIsConnectionError(true);
-    return r;
-}
-
-VersionCheckClient::Settings settingsFor(const std::string& url,
-                                         std::chrono::milliseconds idle = 5000ms) {
-    VersionCheckClient::Settings settings;
-    settings.serviceUrl = url;
-    settings.uin = "20480512";
-    settings.transport.idleTimeout = idle;
-    return settings;
-}
-
 VersionInfo check(const std::string& url, std::chrono::milliseconds idle = 5000ms) {
-    return VersionCheckClient(settingsFor(url, idle)).checkVersion("2.1.1620.400", 100608);
+    return VersionCheckClient(checkSettings(url, idle)).checkVersion("2.1.1620.400", 100608);
 }
 
 std::string headers(const std::string& extra) {
@@ -93,7 +81,7 @@ TEST(UpdateServiceFaults, AReplyCutOffByADyingServerFails) {
     for (const auto& [c, on] : orv::test::casesWithLogging(cases)) {
         LogCapture log("orv.check", on);
         ScriptedTcpServer server({{c.sent}}, c.end);
-        EXPECT_EQ(check(server.url()), failure()) << c.what;
+        EXPECT_EQ(check(server.url()), checkFailure()) << c.what;
         log.expectReason(on, std::string("check failed: ") + c.reason, c.what);
     }
 }
@@ -122,10 +110,11 @@ TEST(UpdateServiceFaults, AReplyDrippingPastTheDeadlineFails) {
     for (const bool on : {true, false}) {
         LogCapture log("orv.check", on);
         ScriptedTcpServer server = drip(R"({"Flags": 1, "NewVer": "3.0.1", "Size": 7})", 100ms);
-        auto settings = settingsFor(server.url(), 3000ms);
+        auto settings = checkSettings(server.url(), 3000ms);
         settings.transport.deadline = 1000ms;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(VersionCheckClient(settings).checkVersion("2.1.1620.400", 100608), failure());
+        EXPECT_EQ(VersionCheckClient(settings).checkVersion("2.1.1620.400", 100608),
+                  checkFailure());
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, 1000ms);
         EXPECT_LT(took, 3000ms) << "ended by its deadline, not by the end of the reply";
@@ -135,21 +124,16 @@ TEST(UpdateServiceFaults, AReplyDrippingPastTheDeadlineFails) {
 
 TEST(UpdateServiceFaults, HttpsWithACertificateThatDoesNotVerifyIsRefused) {
     SelfSignedCertificate certificate;
-    httplib::SSLServer server(certificate.certificatePath().c_str(), certificate.keyPath().c_str());
-    ASSERT_TRUE(server.is_valid());
+    LoopbackHttpServer server(certificate.certificatePath(), certificate.keyPath());
     std::atomic<int> requests{0};
-    server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+    server.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
         ++requests;
         response.set_content(R"({"Flags": 1, "NewVer": "3.0"})", "application/json");
     });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running()) {
-        std::this_thread::sleep_for(1ms);
-    }
+    ASSERT_TRUE(server.start());
 
     // The server answers a client that skips verification ...
-    httplib::SSLClient unchecked("127.0.0.1", port);
+    httplib::SSLClient unchecked("127.0.0.1", server.port());
     unchecked.enable_server_certificate_verification(false);
     const auto answer = unchecked.Post("/", "{}", "text/plain");
     ASSERT_TRUE(answer);
@@ -159,66 +143,54 @@ TEST(UpdateServiceFaults, HttpsWithACertificateThatDoesNotVerifyIsRefused) {
     // ... while the check refuses it before sending the request, and says why.
     for (const bool on : {true, false}) {
         LogCapture log("orv.check", on);
-        EXPECT_EQ(check("https://127.0.0.1:" + std::to_string(port)), failure());
+        EXPECT_EQ(check(server.url()), checkFailure());
         log.expectReason(on,
                          "check failed: TLS failure (libcurl 60: SSL certificate problem: "
                          "self-signed certificate)",
                          "self-signed");
     }
     EXPECT_EQ(requests.load(), 1);
-
-    server.stop();
-    thread.join();
 }
 
 // An https service can redirect only to https: a redirect to plain http, where any network
 // attacker could write the reply, is refused before anything is sent there.
 TEST(UpdateServiceFaults, AnHttpsCheckIsNeverRedirectedToHttp) {
     SelfSignedCertificate certificate;
-    LoopbackServer plain;
+    LoopbackHttpServer plain;
     std::atomic<int> plainRequests{0};
-    plain.server.Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+    plain.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
         ++plainRequests;
         response.set_content(R"({"Flags": 1, "NewVer": "6.6.6"})", "application/json");
     });
-    plain.start();
-    httplib::SSLServer server(certificate.certificatePath().c_str(), certificate.keyPath().c_str());
-    ASSERT_TRUE(server.is_valid());
-    int port = 0;
-    server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect("https://127.0.0.1:" + std::to_string(port) + "/moved", 307);
+    ASSERT_TRUE(plain.start());
+    LoopbackHttpServer server(certificate.certificatePath(), certificate.keyPath());
+    server.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(server.url("/moved"), 307);
     });
-    server.Post("/plain", [&](const httplib::Request&, httplib::Response& response) {
+    server.server().Post("/plain", [&](const httplib::Request&, httplib::Response& response) {
         response.set_redirect(plain.url("/"), 307);
     });
-    server.Post("/moved", [](const httplib::Request&, httplib::Response& response) {
+    server.server().Post("/moved", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(R"({"Flags": 1, "NewVer": "3.0"})", "application/json");
     });
-    port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running()) {
-        std::this_thread::sleep_for(1ms);
-    }
-    const std::string base = "https://127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(server.start());
     for (const bool on : {true, false}) {
         LogCapture log("orv.check", on);
-        auto settings = settingsFor(base);
+        auto settings = checkSettings(server.url());
         settings.transport.caFile = certificate.certificatePath();
         const VersionInfo followed = VersionCheckClient(settings).checkVersion("2.1", 1);
         EXPECT_FALSE(followed.isConnectionError()) << "https to https is followed";
         EXPECT_EQ(followed.version(), "3.0");
         EXPECT_TRUE(log.take().empty());
 
-        settings.serviceUrl = base + "/plain";
-        EXPECT_EQ(VersionCheckClient(settings).checkVersion("2.1", 1), failure());
+        settings.serviceUrl = server.url("/plain");
+        EXPECT_EQ(VersionCheckClient(settings).checkVersion("2.1", 1), checkFailure());
         log.expectReason(on,
                          "check failed: redirect refused (libcurl 1: Protocol \"http\" not "
                          "supported or disabled in libcurl)",
                          "https to http");
     }
     EXPECT_EQ(plainRequests.load(), 0);
-    server.stop();
-    thread.join();
 }
 
 }  // namespace

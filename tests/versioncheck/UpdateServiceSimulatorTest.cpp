@@ -1,5 +1,6 @@
 // Runs the update-service simulator binary and checks the client against it.
 #include "tests/support/ChildSignal.h"
+#include "tools/update_service_simulator/UpdateServiceSimulator.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -339,6 +341,28 @@ TEST_F(UpdateServiceSimulatorTest, TheSignedChannelAgainstAHostileService) {
         const VersionInfo r = check(sim.url(), 5000ms, c.keys);
         EXPECT_EQ(r.isConnectionError(), c.outcome == Failed) << c.label;
         EXPECT_EQ(r.hasNewVersion(), c.outcome == Offer) << c.label;
+    }
+}
+
+// A stop that comes before the simulator serves, or just as it begins to, still ends it.
+TEST_F(UpdateServiceSimulatorTest, AStopBeforeItServesStillEndsIt) {
+    orv::sim::SimulatorOptions options;
+    options.package = write("pkg.bin", "package bytes\n");
+    options.newVersion = "2.2.1700.400";
+    for (const bool stopFirst : {true, false, false, false, false, false, false, false}) {
+        orv::sim::UpdateServiceSimulator simulator(options);
+        std::string error;
+        ASSERT_TRUE(simulator.start(error)) << error;
+        if (stopFirst) {
+            simulator.stop();
+        }
+        auto served = std::async(std::launch::async, [&] { return simulator.run(); });
+        if (!stopFirst) {
+            simulator.stop();
+        }
+        // On failure the simulator's destructor stops the server that runs by then.
+        ASSERT_EQ(served.wait_for(10s), std::future_status::ready) << stopFirst;
+        EXPECT_TRUE(served.get());
     }
 }
 

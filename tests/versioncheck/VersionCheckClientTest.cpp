@@ -1,5 +1,7 @@
+#include "tests/support/CheckSupport.h"
 #include "tests/support/LogCapture.h"
-#include "tests/versioncheck/LoopbackServer.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/LoopbackPort.h"
 #include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/CheckReplyBuilder.h"
 #include "updater/BuildSettings.h"
@@ -7,9 +9,6 @@
 #include "updater/versioncheck/VersionCheckRequest.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,60 +21,35 @@ using namespace std::chrono_literals;
 using orv::VersionCheckClient;
 using orv::VersionInfo;
 using orv::test::casesWithLogging;
+using orv::test::checkFailure;
+using orv::test::checkSettings;
 using orv::test::LogCapture;
+using orv::test::LoopbackHttpServer;
 
-constexpr const char* kUin = "20480512";
 const std::string kWorkedReply =
     R"({"ErrCode": 0, "Flags": 1, "NewVer": "2.2.1700.400", "Size": "31457280", "InstallType": 1,
         "DownloadUrl": "http://127.0.0.1/p.dmg", "Desp": "http://127.0.0.1/notes", "Extra": "x"})";
 
-VersionCheckClient::Settings settingsFor(const std::string& url,
-                                         std::chrono::milliseconds idle = 5000ms) {
-    VersionCheckClient::Settings settings;
-    settings.serviceUrl = url;
-    settings.uin = kUin;
-    settings.transport.idleTimeout = idle;
-    return settings;
-}
-
-VersionInfo failure() {
-    VersionInfo r;
-    r.setIsConnectionError(true);
-    return r;
-}
-
-// A port on which nothing listens.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST(VersionCheckClient, SendsTheExactRequest) {
-    LoopbackServer loopback;
+    LoopbackHttpServer loopback;
     std::mutex mutex;
     httplib::Request seen;
-    loopback.server.Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
+    loopback.server().Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard lock(mutex);
         seen = request;
         response.set_content("{}", "application/json");
     });
-    loopback.start();
+    ASSERT_TRUE(loopback.start());
 
-    VersionCheckClient client(settingsFor(loopback.url()));
+    VersionCheckClient client(checkSettings(loopback.url()));
     const VersionInfo r = client.checkVersion("2.1.1620.400", 100608);
     EXPECT_FALSE(r.isConnectionError());
 
     std::lock_guard lock(mutex);
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.path, "/");
-    const std::string body = orv::VersionCheckRequest::text(100608, "2.1.1620.400", kUin);
+    const std::string body =
+        orv::VersionCheckRequest::text(100608, "2.1.1620.400", orv::test::kCheckUin);
     EXPECT_EQ(seen.body, body);
     EXPECT_EQ(seen.body.size(), 164u);
     EXPECT_EQ(seen.get_header_value_count("Content-Type"), 1u);
@@ -89,14 +63,14 @@ TEST(VersionCheckClient, SendsTheExactRequest) {
 }
 
 TEST(VersionCheckClient, InstalledVersionWithSlashIsSentEscaped) {
-    LoopbackServer loopback;
+    LoopbackHttpServer loopback;
     std::string body;
-    loopback.server.Post("/", [&](const httplib::Request& request, httplib::Response& response) {
+    loopback.server().Post("/", [&](const httplib::Request& request, httplib::Response& response) {
         body = request.body;
         response.set_content("{}", "application/json");
     });
-    loopback.start();
-    VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1/beta", 0);
+    ASSERT_TRUE(loopback.start());
+    VersionCheckClient(checkSettings(loopback.url())).checkVersion("2.1/beta", 0);
     EXPECT_NE(body.find(R"("CVer": "2.1\/beta")"), std::string::npos) << body;
     EXPECT_NE(body.find(R"("COS": "0")"), std::string::npos) << body;
 }
@@ -126,17 +100,17 @@ TEST(VersionCheckClient, ReplyOutcomes) {
     };
     for (const auto& [c, on] : casesWithLogging(cases)) {
         LogCapture log("orv.check", on);
-        LoopbackServer loopback;
-        loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        LoopbackHttpServer loopback;
+        loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
             response.status = c.status;
             response.set_content(c.body, "application/json");
         });
-        loopback.start();
+        ASSERT_TRUE(loopback.start());
         const VersionInfo r =
-            VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
+            VersionCheckClient(checkSettings(loopback.url())).checkVersion("2.1", 1);
         EXPECT_EQ(r.isConnectionError(), c.reason != nullptr) << c.name;
         if (c.reason != nullptr) {
-            EXPECT_EQ(r, failure()) << c.name;
+            EXPECT_EQ(r, checkFailure()) << c.name;
             log.expectReason(on, std::string("check failed: ") + c.reason, c.name);
         } else {
             EXPECT_TRUE(log.take().empty()) << c.name;
@@ -178,12 +152,12 @@ TEST(VersionCheckClient, WithSigningKeysTheOfferIsVerifiedAndItsVerdictLogged) {
     };
     for (const auto& [c, on] : casesWithLogging(cases)) {
         LogCapture log("orv.check", on);
-        LoopbackServer loopback;
-        loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        LoopbackHttpServer loopback;
+        loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
             response.set_content(c.body, "application/json");
         });
-        loopback.start();
-        auto settings = settingsFor(loopback.url());
+        ASSERT_TRUE(loopback.start());
+        auto settings = checkSettings(loopback.url());
         settings.signingKeys = {signer->publicKeyBase64()};
         const VersionInfo r = VersionCheckClient(settings).checkVersion("2.1", 1);
         EXPECT_EQ(r.hasNewVersion(), c.offered) << c.name;
@@ -193,12 +167,12 @@ TEST(VersionCheckClient, WithSigningKeysTheOfferIsVerifiedAndItsVerdictLogged) {
 }
 
 TEST(VersionCheckClient, WorkedExampleFillsTheRecord) {
-    LoopbackServer loopback;
-    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+    LoopbackHttpServer loopback;
+    loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(kWorkedReply, "application/json");
     });
-    loopback.start();
-    const VersionInfo r = VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
+    ASSERT_TRUE(loopback.start());
+    const VersionInfo r = VersionCheckClient(checkSettings(loopback.url())).checkVersion("2.1", 1);
     EXPECT_FALSE(r.isConnectionError());
     EXPECT_TRUE(r.hasNewVersion());
     EXPECT_EQ(r.version(), "2.2.1700.400");
@@ -210,9 +184,9 @@ TEST(VersionCheckClient, WorkedExampleFillsTheRecord) {
 
 // A chunked body without a length that never ends: the transport must stop reading at the cap.
 TEST(VersionCheckClient, EndlessChunkedBodyIsCutAtTheCap) {
-    LoopbackServer loopback;
+    LoopbackHttpServer loopback;
     std::atomic<std::size_t> sent{0};
-    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+    loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider(
             "application/json", [&](std::size_t, httplib::DataSink& sink) {
                 const std::string block(64 * 1024, ' ');
@@ -220,9 +194,9 @@ TEST(VersionCheckClient, EndlessChunkedBodyIsCutAtTheCap) {
                 return sink.write(block.data(), block.size()) && sent < 64u * 1024 * 1024;
             });
     });
-    loopback.start();
-    const VersionInfo r = VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
-    EXPECT_EQ(r, failure());
+    ASSERT_TRUE(loopback.start());
+    const VersionInfo r = VersionCheckClient(checkSettings(loopback.url())).checkVersion("2.1", 1);
+    EXPECT_EQ(r, checkFailure());
     EXPECT_LT(sent.load(), 64u * 1024 * 1024);
 }
 
@@ -234,8 +208,8 @@ TEST(VersionCheckClient, StalledServerFailsAfterTheIdleTimeout) {
     const Case cases[] = {{"nothing sent", false}, {"stall after first bytes", true}};
     for (const auto& [c, on] : casesWithLogging(cases)) {
         LogCapture log("orv.check", on);
-        LoopbackServer loopback;
-        loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        LoopbackHttpServer loopback;
+        loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
             if (!c.sendHeadersFirst) {
                 loopback.holdUntilReleased();
                 response.set_content("{}", "application/json");
@@ -250,10 +224,10 @@ TEST(VersionCheckClient, StalledServerFailsAfterTheIdleTimeout) {
                                                       return false;
                                                   });
         });
-        loopback.start();
+        ASSERT_TRUE(loopback.start());
         const VersionInfo r =
-            VersionCheckClient(settingsFor(loopback.url(), 300ms)).checkVersion("2.1", 1);
-        EXPECT_EQ(r, failure()) << c.name;
+            VersionCheckClient(checkSettings(loopback.url(), 300ms)).checkVersion("2.1", 1);
+        EXPECT_EQ(r, checkFailure()) << c.name;
         log.expectReason(on, "check failed: timed out", c.name);
     }
 }
@@ -264,7 +238,7 @@ TEST(VersionCheckClient, UnreachableUnresolvableOrForbiddenServiceAddressFails) 
         const char* reason;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:" + std::to_string(closedPort()),
+        {"http://127.0.0.1:" + std::to_string(orv::test::freePort()),
          "connection refused (libcurl 7: Failed to connect to 127.0.0.1 port * after * ms: "
          "Couldn't connect to server)"},
         {"http://host.invalid",
@@ -278,7 +252,8 @@ TEST(VersionCheckClient, UnreachableUnresolvableOrForbiddenServiceAddressFails) 
     };
     for (const auto& [c, on] : casesWithLogging(cases)) {
         LogCapture log("orv.check", on);
-        EXPECT_EQ(VersionCheckClient(settingsFor(c.url, 2000ms)).checkVersion("2.1", 1), failure())
+        EXPECT_EQ(VersionCheckClient(checkSettings(c.url, 2000ms)).checkVersion("2.1", 1),
+                  checkFailure())
             << c.url;
         log.expectReason(on, std::string("check failed: ") + c.reason, c.url);
     }
@@ -302,22 +277,22 @@ TEST(VersionCheckClient, RedirectsFollowHttpOnly) {
     };
     for (const auto& [c, on] : casesWithLogging(cases)) {
         LogCapture log("orv.check", on);
-        LoopbackServer loopback;
-        loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+        LoopbackHttpServer loopback;
+        loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
             const std::string target = c.location == "SELF"   ? loopback.url("/moved")
                                        : c.location == "LOOP" ? loopback.url("/loop")
                                                               : c.location;
             response.set_redirect(target, 302);
         });
-        loopback.server.Get("/moved", [&](const httplib::Request&, httplib::Response& response) {
+        loopback.server().Get("/moved", [&](const httplib::Request&, httplib::Response& response) {
             response.set_content(R"({"Flags": 1, "NewVer": "3.0"})", "application/json");
         });
-        loopback.server.Get("/loop", [&](const httplib::Request&, httplib::Response& response) {
+        loopback.server().Get("/loop", [&](const httplib::Request&, httplib::Response& response) {
             response.set_redirect(loopback.url("/loop"), 302);
         });
-        loopback.start();
+        ASSERT_TRUE(loopback.start());
         const VersionInfo r =
-            VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
+            VersionCheckClient(checkSettings(loopback.url())).checkVersion("2.1", 1);
         EXPECT_EQ(r.isConnectionError(), c.reason != nullptr) << c.location;
         if (c.reason == nullptr) {
             EXPECT_EQ(r.version(), "3.0");
@@ -330,49 +305,49 @@ TEST(VersionCheckClient, RedirectsFollowHttpOnly) {
 }
 
 TEST(VersionCheckClient, ARedirectsOwnBodyIsNoPartOfTheReply) {
-    LoopbackServer loopback;
-    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+    LoopbackHttpServer loopback;
+    loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
         response.set_redirect(loopback.url("/moved"), 302);
         response.set_content(R"({"Flags": 0, "NewVer": "1.0"})", "application/json");
     });
-    loopback.server.Get("/moved", [&](const httplib::Request&, httplib::Response& response) {
+    loopback.server().Get("/moved", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(R"({"Flags": 1, "NewVer": "3.0"})", "application/json");
     });
-    loopback.start();
-    const VersionInfo r = VersionCheckClient(settingsFor(loopback.url())).checkVersion("2.1", 1);
+    ASSERT_TRUE(loopback.start());
+    const VersionInfo r = VersionCheckClient(checkSettings(loopback.url())).checkVersion("2.1", 1);
     EXPECT_FALSE(r.isConnectionError());
     EXPECT_EQ(r.version(), "3.0");
 }
 
 TEST(VersionCheckClient, CancelEndsARunningCheck) {
-    LoopbackServer loopback;
+    LoopbackHttpServer loopback;
     std::promise<void> arrived;
-    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+    loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
         arrived.set_value();
         loopback.holdUntilReleased();
         response.set_content("{}", "application/json");
     });
-    loopback.start();
+    ASSERT_TRUE(loopback.start());
     // The idle time-out is far longer than the test may take: only cancel can end the check.
-    VersionCheckClient client(settingsFor(loopback.url(), 600000ms));
+    VersionCheckClient client(checkSettings(loopback.url(), 600000ms));
     auto result = std::async(std::launch::async, [&] { return client.checkVersion("2.1", 1); });
     ASSERT_EQ(arrived.get_future().wait_for(30s), std::future_status::ready);
     client.cancel();
     ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
-    EXPECT_EQ(result.get(), failure());
+    EXPECT_EQ(result.get(), checkFailure());
 }
 
 TEST(VersionCheckClient, CancelledClientSendsNothing) {
-    LoopbackServer loopback;
+    LoopbackHttpServer loopback;
     std::atomic<int> requests{0};
-    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+    loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
         ++requests;
         response.set_content("{}", "application/json");
     });
-    loopback.start();
-    VersionCheckClient client(settingsFor(loopback.url()));
+    ASSERT_TRUE(loopback.start());
+    VersionCheckClient client(checkSettings(loopback.url()));
     client.cancel();
-    EXPECT_EQ(client.checkVersion("2.1", 1), failure());
+    EXPECT_EQ(client.checkVersion("2.1", 1), checkFailure());
     EXPECT_EQ(requests.load(), 0);
 }
 

@@ -2,9 +2,9 @@
 // service that answers in every way it may: after warm-up they hold no more memory, and the leak
 // check at exit (sanitizer builds) finds nothing.
 
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MemoryUse.h"
 #include "tests/support/QtTestSupport.h"
-#include "tests/versioncheck/LoopbackServer.h"
 #include "updater/services/OperationQueue.h"
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
 
@@ -33,9 +33,9 @@ class CountingObserver : public QObject {
 
 TEST(VersionCheckSoak, AThousandChecksHoldNoMoreMemoryAfterWarmUp) {
     orv::test::application();
-    LoopbackServer loopback;
+    orv::test::LoopbackHttpServer loopback;
     std::atomic<int> requests{0};
-    loopback.server.Post("/", [&](const httplib::Request&, httplib::Response& response) {
+    loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
         switch (requests++ % 4) {
             case 0:
                 response.set_content(
@@ -54,7 +54,7 @@ TEST(VersionCheckSoak, AThousandChecksHoldNoMoreMemoryAfterWarmUp) {
                 response.set_content("not json", "text/plain");
         }
     });
-    loopback.start();
+    ASSERT_TRUE(loopback.start());
 
     orv::VersionCheckClient::Settings settings;
     settings.serviceUrl = loopback.url();

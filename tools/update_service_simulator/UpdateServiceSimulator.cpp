@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace orv::sim {
 namespace {
@@ -193,15 +194,30 @@ bool UpdateServiceSimulator::signReply(CheckReplyBuilder& reply, std::string& er
 }
 
 bool UpdateServiceSimulator::run() {
-    return server_.listen_after_bind();
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return true;
+        }
+        serving_ = true;
+    }
+    const bool served = server_.listen_after_bind();
+    serving_ = false;
+    return served;
 }
 
 void UpdateServiceSimulator::stop() {
+    bool serving = false;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        serving = serving_;
     }
     stopped_.notify_all();
+    // The server ignores a stop() that comes before it listens: wait for that.
+    while (serving && serving_ && !server_.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     server_.stop();
 }
 

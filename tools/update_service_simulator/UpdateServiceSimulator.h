@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -23,7 +24,7 @@ class UpdateServiceSimulator {
     // Binds 127.0.0.1 and prepares the routes. False with `error` set on failure.
     bool start(std::string& error);
     int port() const { return port_; }
-    // Serves until stop(). Returns false when serving failed.
+    // Serves until stop(), at once when stop() came first. Returns false when serving failed.
     bool run();
     // Safe from any thread; wakes stalled check replies.
     void stop();
@@ -47,6 +48,7 @@ class UpdateServiceSimulator {
     std::mutex mutex_;
     std::condition_variable stopped_;
     bool stopping_ = false;
+    std::atomic<bool> serving_{false};  // within run()
 };
 
 }  // namespace orv::sim

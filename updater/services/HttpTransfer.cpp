@@ -173,7 +173,6 @@ HttpTransfer::Result HttpTransfer::perform(const Request& request, Receiver* rec
     receiver_ = receiver;
     result_ = &result;
     inHeaderBlock_ = false;
-    skippingBody_ = false;
     responded_ = false;
     tooLarge_ = false;
     bodyBytes_ = 0;
@@ -271,9 +270,8 @@ bool HttpTransfer::headersEnded() {
     if (status < 200) {
         return true;  // interim response; the real one follows
     }
-    // A redirect that libcurl follows: its body is not the answer.
-    skippingBody_ = status >= 300 && status < 400 && !response.header("Location").empty();
-    if (skippingBody_) {
+    // A redirect that libcurl follows is not the answer; libcurl drops its body itself.
+    if (status >= 300 && status < 400 && !response.header("Location").empty()) {
         return true;
     }
     responded_ = true;
@@ -291,9 +289,6 @@ std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count
     auto* transfer = static_cast<HttpTransfer*>(self);
     const std::size_t length = size * count;
     transfer->touch();
-    if (transfer->skippingBody_) {
-        return length;
-    }
     const std::uint64_t cap = transfer->options_.maxBodyBytes;
     if (cap > 0 && length > cap - transfer->bodyBytes_) {
         transfer->tooLarge_ = true;

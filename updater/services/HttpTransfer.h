@@ -108,7 +108,6 @@ class HttpTransfer {
     Receiver* receiver_ = nullptr;
     Result* result_ = nullptr;
     bool inHeaderBlock_ = false;  // between a status line and the blank line after it
-    bool skippingBody_ = false;   // the current response is a followed redirect
     bool responded_ = false;      // a final response has arrived
     bool tooLarge_ = false;
     std::uint64_t bodyBytes_ = 0;
