@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,10 +13,16 @@ namespace orv {
 
 namespace {
 
+// The most one write() call is given. Larger calls make Linux put the file into large page-cache
+// folios, and on a hypervisor that takes back a guest's free memory each fresh large folio faults
+// into the host: a 1 GiB download written in 1 MiB calls took 1.7-2.5 s of kernel time there,
+// in 64 KiB calls 0.2-0.4 s, which is also what such calls cost anywhere else.
+constexpr std::size_t kWriteCall = 64 * 1024;
+
 // 0, or the errno of the write that failed.
 int writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = ::write(fd, data, std::min(size, kWriteCall));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
