@@ -14,8 +14,8 @@
 //   --size: the package size (default 1 GiB, or ORV_BENCH_PACKAGE_SIZE);
 //   --rounds: rounds of all parties (default 8: each order of a balanced Latin square twice);
 //   --server: nginx (default) or the update-service stand-in's routes in this process;
-//   --prepare: scratch (default: a package-sized file written and deleted right before each run
-//              starts, see warmFreeMemory) or none;
+//   --prepare: none (default: only sync), or scratch (a package-sized file written and deleted
+//              right before each run starts, see warmFreeMemory);
 //   --only: runs just one party each round and prints every run (for profiling).
 // ORV_BENCH_WRAP, when set, is put before each window run's command, e.g. "perf record -g --".
 
@@ -490,7 +490,7 @@ struct Options {
     std::uint64_t size = 1ULL << 30;
     int rounds = 8;
     std::string server = "nginx";
-    std::string prepare = "scratch";
+    std::string prepare = "none";
     std::string only;
 };
 

@@ -1,8 +1,7 @@
 // Side-by-side figures for the services:
 //   the package download through OrvVersionUpdateOperation alone (every progress report handled
 //   by a Qt main loop that formats a line) against `curl -o`, both from nginx on loopback, wall
-//   time (median and spread over rounds, each round starting with the other side, every run
-//   right after a package-sized file was written and deleted: see warmFreeMemory) and peak RSS;
+//   time (median and spread over rounds, each round starting with the other side) and peak RSS;
 //   isProcessRunning("OrvBrowser") with a few hundred extra processes against `pgrep -x`.
 // Usage: orv_bench_services [--size BYTES] [--rounds N] [--processes N]   (or
 // ORV_BENCH_PACKAGE_SIZE)
@@ -178,11 +177,11 @@ void benchDownload(std::uint64_t size, const fs::path& dir, int rounds) {
     bool ok = true;
     std::size_t reports = 0;
     for (int round = 0; round < rounds && ok; ++round) {
-        // Each run starts with the same free memory and without the previous run's dirty pages
-        // still being written back, and every other round starts with the other side.
+        // Each run starts without the previous run's dirty pages still being written back, and
+        // every other round starts with the other side.
         Run c, o;
         for (int i = 0; i < 2; ++i) {
-            orv::bench::warmFreeMemory(dir / "scratch.bin", size);
+            ::sync();
             if ((round + i) % 2 == 0) {
                 c = curlDownload(base + "pkg.bin", dir / "curl.bin");
             } else {

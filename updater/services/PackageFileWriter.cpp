@@ -15,8 +15,8 @@ namespace {
 
 // The most one write() call is given. Larger calls make Linux put the file into large page-cache
 // folios, and on a hypervisor that takes back a guest's free memory each fresh large folio faults
-// into the host: a 1 GiB download written in 1 MiB calls took 1.7-2.5 s of kernel time there,
-// in 64 KiB calls 0.2-0.4 s, which is also what such calls cost anywhere else.
+// into the host: 1 GiB written in 1 MiB calls took 1.7-2.5 s of kernel time there, in 64 KiB
+// calls 0.2-0.4 s.
 constexpr std::size_t kWriteCall = 64 * 1024;
 
 // 0, or the errno of the write that failed.
