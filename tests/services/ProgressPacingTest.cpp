@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct Step {
     int percentage;
     std::int64_t second;
     bool admitted;
+    std::int64_t millis = -1;  // -1: 100 ms after the step before
 };
 
 struct PacingCase {
@@ -50,15 +52,51 @@ TEST(ProgressPacing, SendsOnlyWhatChangesTheWindow) {
          {{R, 10, 100, true}, {B, 10, 90, true}, {B, 10, 90, false}}},
         {"a block before any response goes",  // nothing is shown yet
          {{B, 0, 100, true}, {B, 0, 100, false}}},
+        {"changes within the shortest gap wait, the first after it goes",
+         {{R, 0, 100, true, 1000},
+          {B, 1, 100, true, 1030},
+          {B, 2, 100, false, 1040},
+          {B, 3, 101, false, 1054},
+          {B, 4, 101, true, 1055}}},
+        {"the block that completes the body goes at once",
+         {{R, 0, 100, true, 1000}, {B, 99, 100, true, 1100}, {B, 100, 100, true, 1101}}},
+        {"a response goes at once",
+         {{R, 0, 100, true, 1000}, {B, 5, 100, true, 1100}, {R, 0, 100, true, 1101}}},
     };
     for (const PacingCase& c : cases) {
         ProgressPacing pacing;
+        std::int64_t millis = 0;
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
-            EXPECT_EQ(pacing.admits(s.report, s.percentage, s.second), s.admitted)
+            millis = s.millis >= 0 ? s.millis : millis + 100;
+            EXPECT_EQ(pacing.admits(s.report, s.percentage, s.second, millis), s.admitted)
                 << c.label << ", step " << i;
         }
     }
+}
+
+// A change held back by the gap reaches the window once the gap has passed, even when no block
+// follows it (a stalled download must not keep showing less than has come).
+TEST(ProgressPacing, AChangeHeldBackGoesOnceTheGapHasPassed) {
+    ProgressPacing pacing;
+    ASSERT_TRUE(pacing.admits(Report::Response, 0, 100, 1000));
+    EXPECT_FALSE(pacing.holdsBack());
+    EXPECT_FALSE(pacing.admits(Report::Block, 3, 100, 1010));
+    EXPECT_FALSE(pacing.admits(Report::Block, 7, 100, 1020));  // replaces the 3
+    EXPECT_TRUE(pacing.holdsBack());
+    EXPECT_EQ(pacing.heldBack(1024), std::nullopt);
+    EXPECT_EQ(pacing.heldBack(1025), std::optional<int>(7));
+    EXPECT_FALSE(pacing.holdsBack());
+    EXPECT_EQ(pacing.heldBack(1030), std::nullopt);            // handed over once
+    EXPECT_FALSE(pacing.admits(Report::Block, 7, 100, 1030));  // now shown
+
+    // What a report sent meanwhile covers is no longer held.
+    EXPECT_FALSE(pacing.admits(Report::Block, 8, 100, 1040));
+    EXPECT_TRUE(pacing.admits(Report::Response, 0, 100, 1041));
+    EXPECT_FALSE(pacing.holdsBack());
+    EXPECT_FALSE(pacing.admits(Report::Block, 9, 100, 1050));
+    EXPECT_TRUE(pacing.admits(Report::Block, 10, 100, 1070));
+    EXPECT_FALSE(pacing.holdsBack());
 }
 
 }  // namespace

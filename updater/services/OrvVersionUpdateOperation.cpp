@@ -23,6 +23,12 @@ namespace orv {
 
 namespace {
 
+std::int64_t steadyMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool isHttpAddress(const std::string& url) {
     return strncasecmp(url.c_str(), "http://", 7) == 0 ||
            strncasecmp(url.c_str(), "https://", 8) == 0;
@@ -319,7 +325,8 @@ void OrvVersionUpdateOperation::didReceiveResponse(std::int64_t expectedContentL
     recivedDataLength = 0;
     contentDataLength = expectedContentLength;
     const int percentage = progress();
-    if (pacing_.admits(ProgressPacing::Report::Response, percentage, std::time(nullptr))) {
+    if (pacing_.admits(ProgressPacing::Report::Response, percentage, std::time(nullptr),
+                       steadyMillis())) {
         report(observer, "refreshUpdate", Delivery::Wait, percentage);
     }
 }
@@ -347,10 +354,18 @@ bool OrvVersionUpdateOperation::onData(const char* data, std::size_t length) {
     }
     recivedDataLength += std::int64_t(length);
     const int percentage = progress();
-    if (pacing_.admits(ProgressPacing::Report::Block, percentage, std::time(nullptr))) {
+    if (pacing_.admits(ProgressPacing::Report::Block, percentage, std::time(nullptr),
+                       steadyMillis())) {
         progress_.publish(percentage);
     }
     return true;
+}
+
+std::chrono::milliseconds OrvVersionUpdateOperation::onTurn() {
+    if (const std::optional<int> held = pacing_.heldBack(steadyMillis())) {
+        progress_.publish(*held);
+    }
+    return pacing_.holdsBack() ? ProgressPacing::kShortestGap : std::chrono::milliseconds::max();
 }
 
 FailureReason OrvVersionUpdateOperation::writeFailure() const {

@@ -80,6 +80,8 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     bool onResponse(const HttpTransfer::Response& response) override;
     // Stores a block of the body and reports the progress.
     bool onData(const char* data, std::size_t length) override;
+    // Hands over a progress change the pacing held back, once its gap has passed.
+    std::chrono::milliseconds onTurn() override;
 
     void didReceiveResponse(std::int64_t expectedContentLength);
     bool decideDestinationWithSuggestedFilename(const std::string& suggestedFilename);
