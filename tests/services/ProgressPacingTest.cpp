@@ -54,10 +54,10 @@ TEST(ProgressPacing, SendsOnlyWhatChangesTheWindow) {
          {{B, 0, 100, true}, {B, 0, 100, false}}},
         {"changes within the shortest gap wait, the first after it goes",
          {{R, 0, 100, true, 1000},
-          {B, 1, 100, true, 1030},
-          {B, 2, 100, false, 1040},
-          {B, 3, 101, false, 1054},
-          {B, 4, 101, true, 1055}}},
+          {B, 1, 100, true, 1060},
+          {B, 2, 100, false, 1080},
+          {B, 3, 101, false, 1109},
+          {B, 4, 101, true, 1110}}},
         {"the block that completes the body goes at once",
          {{R, 0, 100, true, 1000}, {B, 99, 100, true, 1100}, {B, 100, 100, true, 1101}}},
         {"a response goes at once",
@@ -84,18 +84,18 @@ TEST(ProgressPacing, AChangeHeldBackGoesOnceTheGapHasPassed) {
     EXPECT_FALSE(pacing.admits(Report::Block, 3, 100, 1010));
     EXPECT_FALSE(pacing.admits(Report::Block, 7, 100, 1020));  // replaces the 3
     EXPECT_TRUE(pacing.holdsBack());
-    EXPECT_EQ(pacing.heldBack(1024), std::nullopt);
-    EXPECT_EQ(pacing.heldBack(1025), std::optional<int>(7));
+    EXPECT_EQ(pacing.heldBack(1049), std::nullopt);
+    EXPECT_EQ(pacing.heldBack(1050), std::optional<int>(7));
     EXPECT_FALSE(pacing.holdsBack());
-    EXPECT_EQ(pacing.heldBack(1030), std::nullopt);            // handed over once
-    EXPECT_FALSE(pacing.admits(Report::Block, 7, 100, 1030));  // now shown
+    EXPECT_EQ(pacing.heldBack(1060), std::nullopt);            // handed over once
+    EXPECT_FALSE(pacing.admits(Report::Block, 7, 100, 1060));  // now shown
 
     // What a report sent meanwhile covers is no longer held.
-    EXPECT_FALSE(pacing.admits(Report::Block, 8, 100, 1040));
-    EXPECT_TRUE(pacing.admits(Report::Response, 0, 100, 1041));
+    EXPECT_FALSE(pacing.admits(Report::Block, 8, 100, 1080));
+    EXPECT_TRUE(pacing.admits(Report::Response, 0, 100, 1081));
     EXPECT_FALSE(pacing.holdsBack());
-    EXPECT_FALSE(pacing.admits(Report::Block, 9, 100, 1050));
-    EXPECT_TRUE(pacing.admits(Report::Block, 10, 100, 1070));
+    EXPECT_FALSE(pacing.admits(Report::Block, 9, 100, 1100));
+    EXPECT_TRUE(pacing.admits(Report::Block, 10, 100, 1140));
     EXPECT_FALSE(pacing.holdsBack());
 }
 

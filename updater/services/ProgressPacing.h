@@ -16,7 +16,7 @@ namespace orv {
 // body, and the operation waits for it).
 class ProgressPacing {
   public:
-    static constexpr std::chrono::milliseconds kShortestGap{25};
+    static constexpr std::chrono::milliseconds kShortestGap{50};
     enum class Report { Response, Block };
 
     // Whether this report goes to the window; one that goes counts as shown from then on.
