@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything three times (plain, optimised, ASan + UBSan) and runs
 # the tests of each build; between them, builds the Debian packages, installs, checks and removes them.
-# Then runs each fuzz target for a bounded time.
+# Then runs each fuzz target for a bounded time. Each stage prints how long it took; formatting is
+# checked first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+
+# Runs one stage and says how long it took.
+stage() {
+    local name=$1 started=$SECONDS
+    shift
+    echo "== $name =="
+    "$@"
+    echo "== $name: $((SECONDS - started)) s =="
+}
+
+stage "dependencies" bash scripts/install-deps.sh
+# Formatting follows the checked-in .clang-format.
+stage "formatting" bash -c "git ls-files -z '*.c' '*.cc' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror"
 
 build() {
     local dir=$1
@@ -12,21 +25,19 @@ build() {
     cmake -S . -B "$dir" -G Ninja -DORV_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
 }
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-build build-release -DCMAKE_BUILD_TYPE=Release
-build build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON
+stage "plain build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage "optimised (Release) build" build build-release -DCMAKE_BUILD_TYPE=Release
+stage "ASan + UBSan build" build build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON
 
 export QT_QPA_PLATFORM=offscreen
-echo "== tests =="
-ctest --test-dir build --output-on-failure -j2 --timeout 300
-echo "== tests of the optimised (Release) build =="
-ctest --test-dir build-release --output-on-failure -j2 --timeout 300
-echo "== Debian packages: built, installed on this machine, checked and removed =="
-bash tests/package/install_test.sh build
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+stage "tests" ctest --test-dir build --output-on-failure -j2 --timeout 300
+stage "tests of the optimised (Release) build" \
+    ctest --test-dir build-release --output-on-failure -j2 --timeout 300
+stage "Debian packages: built, installed on this machine, checked and removed" \
+    bash tests/package/install_test.sh build
+stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
+    env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j2 --timeout 600
-echo "== fuzzing =="
-bash scripts/fuzz.sh
+stage "fuzzing" bash scripts/fuzz.sh

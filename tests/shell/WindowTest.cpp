@@ -137,11 +137,17 @@ TEST_F(WindowTest, WindowAppearsWhereItBelongsFrameIncluded) {
     watcher.at = &shownAt;
     updateWindow.window().installEventFilter(&watcher);
     ASSERT_TRUE(shownAndManaged(updateWindow));
-    test::processEventsUntil([] { return false; }, 300ms);
 
-    const QRect frame = session().frameGeometry(nativeId(&updateWindow.window()));
+    // Centred; of the free height a quarter above the frame, three quarters below. The manager
+    // places the frame after mapping it: wait until it stands there (or the wait ends).
     const QRect screen = session().rootGeometry();
-    // Centred; of the free height a quarter above the frame, three quarters below.
+    QRect frame;
+    const auto placed = [&] {
+        frame = session().frameGeometry(nativeId(&updateWindow.window()));
+        return frame.x() == (screen.width() - frame.width()) / 2 &&
+               frame.y() == int((screen.height() - frame.height()) * 0.25f);
+    };
+    test::processEventsUntil(placed, 5s);
     EXPECT_EQ(frame.x(), (screen.width() - frame.width()) / 2);
     EXPECT_EQ(frame.y(), int((screen.height() - frame.height()) * 0.25f));
     // It was shown where it stays.

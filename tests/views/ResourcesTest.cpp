@@ -1,3 +1,4 @@
+#include "tests/support/ImageDifference.h"
 #include "tools/state_view_renderer/ScreenDriver.h"
 #include "updater/resources/ImageStore.h"
 #include "updater/resources/TranslationLoader.h"
@@ -204,21 +205,25 @@ TEST(ImageStoreTest, BundlesEveryImageInBothDensities) {
     EXPECT_TRUE(ImageStore::imageNamed(QStringLiteral("no_such_image.png")).isNull());
 }
 
-// Window and sheet take the 32 file at 1x and the 64 file at 2x, not a scaled copy.
+// Window and sheet take the 32 file at 1x and the 64 file at 2x, not a scaled copy. A scaled
+// copy differs by tens in many pixels; the same file may differ by 1 where the CPU's vector path
+// rounds the premultiplied conversion otherwise.
 TEST(ImageStoreTest, ProductIconHasEveryThemeSizeAndASharpDoubleDensity) {
     const QIcon icon = ImageStore::productIcon();
     for (int pixels : ImageStore::kProductIconSizes) {
         const QImage file(QStringLiteral(":/icons/") + ImageStore::productIconPath(pixels));
         ASSERT_EQ(file.size(), QSize(pixels, pixels)) << pixels;
-        EXPECT_EQ(icon.pixmap(QSize(pixels, pixels), 1.0).toImage().convertToFormat(file.format()),
-                  file)
-            << pixels;
+        const int difference =
+            test::largestChannelDifference(icon.pixmap(QSize(pixels, pixels), 1.0).toImage(), file);
+        EXPECT_GE(difference, 0) << pixels << ": another size";
+        EXPECT_LE(difference, 1) << pixels;
     }
     const QPixmap dense = icon.pixmap(QSize(32, 32), 2.0);
     EXPECT_EQ(dense.size(), QSize(64, 64));
-    EXPECT_EQ(dense.toImage().convertToFormat(QImage::Format_ARGB32),
-              QImage(QStringLiteral(":/icons/hicolor/64x64/apps/OrvUpdater.png"))
-                  .convertToFormat(QImage::Format_ARGB32));
+    const int difference = test::largestChannelDifference(
+        dense.toImage(), QImage(QStringLiteral(":/icons/hicolor/64x64/apps/OrvUpdater.png")));
+    EXPECT_GE(difference, 0) << "another size";
+    EXPECT_LE(difference, 1);
 }
 
 }  // namespace
