@@ -31,7 +31,10 @@ stage "ASan + UBSan build" build build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANIT
 
 export QT_QPA_PLATFORM=offscreen
 stage "tests" ctest --test-dir build --output-on-failure -j2 --timeout 300
-stage "tests of the optimised (Release) build" \
+# The optimised build's tests run with OpenSSL's SHA extensions switched off (bit 29 of the
+# second capability word), so both digest paths are tested whatever the CPU has.
+stage "tests of the optimised (Release) build, digest without SHA extensions" \
+    env OPENSSL_ia32cap=":~0x20000000" \
     ctest --test-dir build-release --output-on-failure -j2 --timeout 300
 stage "Debian packages: built, installed on this machine, checked and removed" \
     bash tests/package/install_test.sh build
