@@ -183,8 +183,8 @@ int main(int argc, char** argv) {
             }
         }
         ok = u.seconds > 0 && b.seconds > 0 && u.rssMiB > 0 && b.rssMiB > 0;
-        std::printf("round %d: updater %.3f s, %.1f MiB; bare window %.3f s, %.1f MiB\n",
-                    round + 1, u.seconds, u.rssMiB, b.seconds, b.rssMiB);
+        std::printf("round %d: updater %.3f s, %.1f MiB; bare window %.3f s, %.1f MiB\n", round + 1,
+                    u.seconds, u.rssMiB, b.seconds, b.rssMiB);
         std::fflush(stdout);
         if (ok) {
             ours.add(u.seconds);

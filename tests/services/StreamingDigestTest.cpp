@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 // more than the file holds is not used, and then every byte is read back.
 TEST(StreamingDigest, ContinuesFromASavedStateWithoutReadingTheKeptBytesAgain) {
     struct Case {
-        std::size_t kept;        // bytes in the file when the digest starts
-        std::size_t stateOver;   // bytes the state was taken of
+        std::size_t kept;       // bytes in the file when the digest starts
+        std::size_t stateOver;  // bytes the state was taken of
         bool usable;
     };
     const Case cases[] = {
@@ -168,7 +168,8 @@ TEST(StreamingDigest, ContinuesFromASavedStateWithoutReadingTheKeptBytesAgain) {
     }
 }
 
-// The state handed out covers the whole blocks hashed so far; none after the digest was final.
+// Stopping first hashes the file to the given length and hands out the state of its whole
+// blocks; a cancelled digest stops where it is; none after the digest was final.
 TEST(StreamingDigest, StopsWithTheStateOfTheBytesHashed) {
     test::TempDir dir;
     const std::string path = (dir.path() / "partial").string();
@@ -180,19 +181,27 @@ TEST(StreamingDigest, StopsWithTheStateOfTheBytesHashed) {
         ASSERT_TRUE(writer.close());
     }
     StreamingDigest stopped;
-    EXPECT_FALSE(stopped.stop().has_value()) << "never started";
-    ASSERT_TRUE(stopped.start(path, data.size()));
-    ASSERT_TRUE(test::processEventsUntil([&] { return stopped.hashed() == data.size(); }));
-    const auto state = stopped.stop();
+    EXPECT_FALSE(stopped.stop(data.size()).has_value()) << "never started";
+    // Nothing was there to hash before the stop.
+    ASSERT_TRUE(stopped.start(path, 0));
+    const auto state = stopped.stop(data.size());
     ASSERT_TRUE(state.has_value());
     ResumableSha256 expected;
     expected.update(data.data(), data.size());
     EXPECT_EQ(*state, *expected.state());
+    EXPECT_EQ(state->length, MiB + 64);
+
+    StreamingDigest cancelled;
+    cancelled.setBeforeReadBack([&cancelled] { cancelled.cancel(); });
+    ASSERT_TRUE(cancelled.start(path, data.size()));
+    const auto part = cancelled.stop(data.size());
+    ASSERT_TRUE(part.has_value());
+    EXPECT_LT(part->length, state->length);
 
     StreamingDigest finished;
     ASSERT_TRUE(finished.start(path, data.size()));
     ASSERT_TRUE(finished.finish(data.size()).has_value());
-    EXPECT_FALSE(finished.stop().has_value());
+    EXPECT_FALSE(finished.stop(data.size()).has_value());
 }
 
 TEST(StreamingDigest, NoDigestForBytesTheFileDoesNotHoldOrAfterCancel) {

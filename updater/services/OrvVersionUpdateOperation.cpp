@@ -169,8 +169,10 @@ void OrvVersionUpdateOperation::main() {
     didFailWithError();
 }
 
+// The digest first catches up with the bytes written (unless cancelled): the failure is reported
+// that much later, and a resume needs to read none of them again.
 void OrvVersionUpdateOperation::keepDigestState() {
-    if (const auto hashed = digest_.stop()) {
+    if (const auto hashed = digest_.stop(writer_.written())) {
         partial_.saveDigestState(*hashed);
     }
 }

@@ -12,10 +12,10 @@ namespace orv {
 // The resumable part of one package's download, kept in a private cache folder: `<key>.part`
 // holds the bytes received so far and `<key>.validator` the If-Range value (the server's strong
 // ETag, else its Last-Modified date) that guards them, and `<key>.sha256` the digest's state of
-// those bytes (DigestCheckpoint), so that a resumed digest need not read them again. The key stands for the package's identity
-// (its digest, else its address), so a later attempt at the same package finds them again.
-// One download at a time uses the folder: a lock on it is held from `prepare` until `unlock` or
-// until the object goes.
+// those bytes (DigestCheckpoint), so that a resumed digest need not read them again. The key stands
+// for the package's identity (its digest, else its address), so a later attempt at the same package
+// finds them again. One download at a time uses the folder: a lock on it is held from `prepare`
+// until `unlock` or until the object goes.
 class PartialDownload {
   public:
     enum class Preparation { Ready, NoFolder, Busy };

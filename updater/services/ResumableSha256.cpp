@@ -8,7 +8,9 @@
 
 namespace orv {
 
-ResumableSha256::ResumableSha256() : context_(std::make_unique<SHA256_CTX>()) { reset(); }
+ResumableSha256::ResumableSha256() : context_(std::make_unique<SHA256_CTX>()) {
+    reset();
+}
 
 ResumableSha256::~ResumableSha256() = default;
 

@@ -18,7 +18,7 @@ class ResumableSha256 {
     static constexpr std::uint64_t kBlockSize = 64;
 
     struct State {
-        std::uint64_t length = 0;             // bytes hashed; a multiple of kBlockSize
+        std::uint64_t length = 0;              // bytes hashed; a multiple of kBlockSize
         std::array<std::uint32_t, 8> words{};  // the chaining value after them
         bool operator==(const State&) const = default;
     };

@@ -42,6 +42,7 @@ bool StreamingDigest::start(const std::string& path, std::uint64_t written,
         written_ = written;
         target_ = UINT64_MAX;
         failed_ = false;
+        keepsState_ = false;
         for (Block& block : queued_) {
             recycle(std::move(block.bytes));
         }
@@ -79,11 +80,20 @@ void StreamingDigest::cancel() {
     changed_.notify_all();
 }
 
-std::optional<ResumableSha256::State> StreamingDigest::stop() {
-    const bool started = thread_.joinable();
-    cancel();
+std::optional<ResumableSha256::State> StreamingDigest::stop(std::uint64_t length) {
+    if (!thread_.joinable()) {
+        return std::nullopt;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        written_ = length;
+        target_ = length;
+        keepsState_ = true;
+    }
+    changed_.notify_all();
     join();
-    return started ? sha_.state() : std::nullopt;
+    cancel();
+    return sha_.state();
 }
 
 std::optional<PackageSignature::Digest> StreamingDigest::finish(std::uint64_t length) {
@@ -173,7 +183,7 @@ void StreamingDigest::run(std::string path) {
     }
     ::close(fd);
     std::lock_guard lock(mutex_);
-    if (!failed_) {
+    if (!failed_ && !keepsState_) {
         digest_ = sha_.final();
     }
 }

@@ -44,16 +44,17 @@ class StreamingDigest {
     std::optional<PackageSignature::Digest> finish(std::uint64_t length);
     // Ends the digest for good, without a result. Safe from any thread.
     void cancel();
-    // Ends the digest for good and gives the state of the bytes hashed so far (see
+    // Hashes on until `length` bytes (the file's length) are hashed, or until cancel() or a read
+    // error, then ends for good and gives the state of the bytes hashed (see
     // ResumableSha256::state()); nothing after finish() or when it never started.
-    std::optional<ResumableSha256::State> stop();
+    std::optional<ResumableSha256::State> stop(std::uint64_t length);
 
     std::uint64_t hashed() const { return hashed_.load(); }
     // Runs on the digest thread before each read back from the file; set before start(). Tests
     // hold the digest back with it.
     void setBeforeReadBack(std::function<void()> hook) { beforeReadBack_ = std::move(hook); }
-    // Of the bytes hashed since start() (a state it continued from left out), those read back from the file rather than taken from
-    // a handed-over block.
+    // Of the bytes hashed since start() (a state it continued from left out), those read back from
+    // the file rather than taken from a handed-over block.
     std::uint64_t readBack() const { return readBack_.load(); }
     // Blocks still waiting when the last start() began again (they belonged to the earlier body).
     std::size_t droppedAtStart() const { return droppedAtStart_.load(); }
@@ -75,6 +76,7 @@ class StreamingDigest {
     std::uint64_t written_ = 0;              // guarded by mutex_
     std::uint64_t target_ = UINT64_MAX;      // guarded by mutex_; set by finish()
     bool failed_ = false;                    // guarded by mutex_
+    bool keepsState_ = false;                // guarded by mutex_; stop(): no digest at the target
     std::deque<Block> queued_;               // guarded by mutex_; in file order
     std::vector<std::vector<char>> spares_;  // guarded by mutex_
     PackageSignature::Digest digest_{};      // set by the digest thread before it ends
