@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/sha.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

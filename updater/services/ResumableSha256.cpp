@@ -28,8 +28,8 @@ bool ResumableSha256::restore(const State& state) {
         context_->h[i] = state.words[i];
     }
     const std::uint64_t bits = state.length * 8;
-    context_->Nl = SHA_LONG(bits & 0xFFFFFFFFu);
-    context_->Nh = SHA_LONG(bits >> 32);
+    context_->Nl = static_cast<SHA_LONG>(bits & 0xFFFFFFFFu);
+    context_->Nh = static_cast<SHA_LONG>(bits >> 32);
     return true;
 }
 
