@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/sha.h>
 #include <fcntl.h>
+#include <openssl/sha.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
