@@ -8,7 +8,8 @@
 //   and spread over the rounds. Beside them: the longest stall of the window's main loop, also with
 //   the machine's own pauses taken out (a real-time thread that could not run either), and the
 //   screen reader's longest wait for an answer; then a download resumed at half way against a
-//   full restart.
+//   full restart (up to three rounds). The figures begin with whether the CPU has SHA extensions
+//   and OpenSSL's own SHA-256 speed on it: without them the digest is the slowest part.
 // Usage: orv_bench_package [--size BYTES] [--rounds N] [--server nginx|inprocess]
 //                          [--prepare none|scratch] [--only window|bridge|operation]
 //   --size: the package size (default 1 GiB, or ORV_BENCH_PACKAGE_SIZE);
@@ -20,9 +21,12 @@
 // ORV_BENCH_WRAP, when set, is put before each window run's command, e.g. "perf record -g --".
 
 #include "bench/support/BenchPackage.h"
+#include "bench/support/CpuFigures.h"
 #include "bench/support/MachinePauses.h"
 #include "bench/support/NginxServer.h"
+#include "bench/support/Spawn.h"
 #include "bench/support/Spread.h"
+#include "bench/support/VirtualDisplay.h"
 #include "tests/support/ChildSignal.h"
 #include "tools/update_service_simulator/FileDigest.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
@@ -64,9 +68,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using orv::bench::spawn;
 
 constexpr int kTickMs = 5;
 constexpr int kNice = orv::OperationQueue::kBackgroundNice;
+// Rounds of the resume figure at most (each drops, resumes and restarts a whole package).
+constexpr int kResumeRounds = 3;
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -84,36 +91,6 @@ double threadCpuSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// Starts `args` with `environment` (all of this process's when empty); its standard output goes
-// to `out` when that is not negative, else to /dev/null.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-            int out) {
-    std::vector<char*> argv;
-    for (const auto& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& entry : environment) {
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (out >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, out, 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
-                     environment.empty() ? environ : envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
 }
 
 // Runs `args` to its end: whether it succeeded, and its standard output.
@@ -433,40 +410,6 @@ OperationRun download(const std::string& url, const orv::VersionInfo& record, co
 
 // ---- The driver ------------------------------------------------------------------------------
 
-// A virtual X server for the window runs, ended with the benchmark.
-class Display {
-  public:
-    Display() {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        const std::string fd = std::to_string(fds[1]);
-        pid_ = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                     {}, -1);
-        ::close(fds[1]);
-        std::string number;
-        char c = 0;
-        pollfd wait{fds[0], POLLIN, 0};
-        while (::poll(&wait, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(fds[0]);
-        name_ = number.empty() ? std::string() : ":" + number;
-    }
-    ~Display() {
-        if (pid_ > 0) {
-            orv::test::signalChild(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 // This process's environment with `changes` applied ("NAME=value" set, "NAME" removed).
 std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
     std::vector<std::string> result;
@@ -560,7 +503,8 @@ int drive(const Options& options, char** argv) {
         nginx = std::make_unique<orv::bench::NginxServer>(packages, dir / "nginx", kNice);
         url = "http://127.0.0.1:" + std::to_string(nginx->port()) + "/packages/OrvBrowser.pkg";
     }
-    const Display display;
+    const orv::bench::CpuFigures cpu = orv::bench::CpuFigures::measure();
+    const orv::bench::VirtualDisplay display;
     bool ok = digest.has_value() && localPort > 0 && (!nginx || nginx->port() > 0) &&
               !display.name().empty();
     if (!ok) {
@@ -722,21 +666,34 @@ int drive(const Options& options, char** argv) {
         std::fflush(stdout);
     }
 
-    // Resume at half way against a full restart (the stand-in's routes can drop a transfer).
+    // Resume at half way against a full restart (the stand-in's routes can drop a transfer),
+    // each round starting with the other side.
     orv::VersionInfo record;
     record.setSize(options.size);
     record.setHash(digest ? digest->sha256 : std::string());
     const std::string half = std::to_string(options.size / 2);
     const fs::path resumeWork = dir / "resume";
+    orv::bench::Spread resumeTime, resumeWall, restartWall;
     OperationRun resumed, full;
-    if (ok) {
+    for (int round = 0; round < std::min(options.rounds, kResumeRounds) && ok; ++round) {
         const OperationRun dropped =
             download(localUrl + "?drop=" + half, record, resumeWork, traffic);
+        if (round % 2 == 1) {
+            prepare();
+            full = download(localUrl, record, dir / "full", traffic);
+        }
+        prepare();
         resumed = download(localUrl, record, resumeWork, traffic);
+        if (round % 2 == 0) {
+            prepare();
+            full = download(localUrl, record, dir / "full", traffic);
+        }
         fs::remove_all(resumeWork);
-        full = download(localUrl, record, dir / "full", traffic);
         fs::remove_all(dir / "full");
         ok = !dropped.ok && resumed.ok && full.ok;
+        resumeTime.add(resumed.wall / std::max(full.wall, 1e-9));
+        resumeWall.add(resumed.wall);
+        restartWall.add(full.wall);
     }
     local.stop();
     listener.join();
@@ -745,6 +702,7 @@ int drive(const Options& options, char** argv) {
     }
     fs::remove_all(dir);
 
+    std::printf("%s\n", cpu.text().c_str());
     std::printf("package: %llu bytes from %s, preparation: %s (%s)\n",
                 static_cast<unsigned long long>(options.size),
                 options.server == "nginx" ? "nginx" : "the in-process server",
@@ -753,11 +711,11 @@ int drive(const Options& options, char** argv) {
                 oursOff.text("%.3f").c_str(), oursOn.text("%.3f").c_str());
     std::printf("curl -o %s s; openssl dgst -sha256 %s s\n", curlWall.text("%.3f").c_str(),
                 opensslWall.text("%.3f").c_str());
-    std::printf("ratio update/slower of curl and openssl: %s\n", offRatio.text().c_str());
+    std::printf("ratio update/slower of curl and openssl: %s\n", offRatio.withWorst().c_str());
     std::printf("ratio update with the bridge/slower of curl and openssl: %s\n",
-                onRatio.text().c_str());
-    std::printf("ratio update/curl: %s\n", offCurl.text().c_str());
-    std::printf("ratio update with the bridge/curl: %s\n", onCurl.text().c_str());
+                onRatio.withWorst().c_str());
+    std::printf("ratio update/curl: %s\n", offCurl.withWorst().c_str());
+    std::printf("ratio update with the bridge/curl: %s\n", onCurl.withWorst().c_str());
     // CPU time depends less on what else the machine runs (the server's share is left out).
     std::printf("cpu: update %s s, with the bridge %s s, curl -o %s s, openssl %s s\n",
                 cpuOff.text("%.3f").c_str(), cpuOn.text("%.3f").c_str(),
@@ -791,13 +749,14 @@ int drive(const Options& options, char** argv) {
         return ::getloadavg(&load, 1) == 1 ? load : -1.0;
     }());
     std::printf(
-        "resume at half way: %llu bytes sent, %.3f s (cpu %.3f s); full restart: %llu "
-        "bytes, %.3f s (cpu %.3f s)\n",
-        static_cast<unsigned long long>(resumed.bytesSent), resumed.wall, resumed.cpu,
-        static_cast<unsigned long long>(full.bytesSent), full.wall, full.cpu);
+        "resume at half way: %llu bytes sent, %s s (last cpu %.3f s); full restart: %llu "
+        "bytes, %s s (last cpu %.3f s)\n",
+        static_cast<unsigned long long>(resumed.bytesSent), resumeWall.text("%.3f").c_str(),
+        resumed.cpu, static_cast<unsigned long long>(full.bytesSent),
+        restartWall.text("%.3f").c_str(), full.cpu);
     std::printf("ratio resume/restart bytes sent: %.2f\n",
                 double(resumed.bytesSent) / double(std::max<std::uint64_t>(full.bytesSent, 1)));
-    std::printf("ratio resume/restart time: %.2f\n", resumed.wall / std::max(full.wall, 1e-9));
+    std::printf("ratio resume/restart time: %s\n", resumeTime.withWorst().c_str());
     return ok ? 0 : 1;
 }
 

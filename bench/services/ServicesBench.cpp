@@ -7,6 +7,7 @@
 // ORV_BENCH_PACKAGE_SIZE)
 
 #include "bench/support/BenchPackage.h"
+#include "bench/support/CpuFigures.h"
 #include "bench/support/NginxServer.h"
 #include "bench/support/Spread.h"
 #include "tests/support/ChildSignal.h"
@@ -203,12 +204,13 @@ void benchDownload(std::uint64_t size, const fs::path& dir, int rounds) {
         dir / "ours", smallReports);
     server.stop();
 
+    std::printf("%s\n", orv::bench::CpuFigures::measure().text().c_str());
     std::printf("package: %llu bytes from nginx, %zu progress reports\n", (unsigned long long)size,
                 reports);
     std::printf("download wall: ours %s s, curl %s s (%s)\n", oursWall.text("%.3f").c_str(),
                 curlWall.text("%.3f").c_str(),
                 ok ? "every download complete" : "A DOWNLOAD FAILED");
-    std::printf("ratio download/curl wall: %s\n", ratio.text().c_str());
+    std::printf("ratio download/curl wall: %s\n", ratio.withWorst().c_str());
     std::printf("peak rss: ours %ld KiB (%ld KiB at 1/8 size), curl %ld KiB\n", oursPeak,
                 small.peakKiB, curlPeak);
     std::printf("ratio download/curl peak rss: %.2f\n",

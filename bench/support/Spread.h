@@ -39,6 +39,16 @@ class Spread {
                std::to_string(values_.size()) + " rounds)";
     }
 
+    // As text(), with the worst (highest) round named beside the median: "1.02, worst 1.10
+    // (0.98–1.10, 5 rounds)". For times and ratios, where a goal must hold in every round.
+    std::string withWorst(const char* format = "%.2f") const {
+        char value[32], worst[32];
+        std::snprintf(value, sizeof value, format, median());
+        std::snprintf(worst, sizeof worst, format, highest());
+        const std::string all = text(format);
+        return std::string(value) + ", worst " + worst + all.substr(all.find(' '));
+    }
+
   private:
     std::vector<double> values_;
 };

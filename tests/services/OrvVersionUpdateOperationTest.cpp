@@ -40,6 +40,7 @@ class DownloadRecorder : public QObject {
   public:
     std::vector<std::string> events;
     std::vector<int> percentages;
+    std::vector<int> kept;  // startTransfer's percentages
     bool finished = false;
     std::function<void()> onRefresh;
 
@@ -51,6 +52,7 @@ class DownloadRecorder : public QObject {
             onRefresh();
         }
     }
+    void startTransfer(int percentage) { kept.push_back(percentage); }
     void finishPackage(const QString& path) { events.push_back("package " + path.toStdString()); }
     void finishDownload(bool ok) {
         events.push_back(std::string("finish ") + (ok ? "1" : "0"));
@@ -534,10 +536,74 @@ TEST_F(DownloadTest, DroppedTransferResumesWhereItStopped) {
         EXPECT_EQ(traffic_.bodyBytes, c.resumes ? kPackageSize - half : kPackageSize)
             << c.validator;
         if (c.resumes) {
-            // Progress continues from the kept half instead of starting at 0.
+            // Progress continues from the kept half instead of starting at 0, and the window
+            // is told that half came before this transfer.
             EXPECT_EQ(resumed.percentages.front(), 50) << c.validator;
         }
+        EXPECT_EQ(dropped.kept, std::vector<int>{0}) << c.validator;
+        EXPECT_EQ(resumed.kept, std::vector<int>{c.resumes ? 50 : 0}) << c.validator;
         EXPECT_TRUE(listDir(cache_).empty()) << c.validator;
+    }
+}
+
+// A dropped transfer keeps its digest's state beside its bytes (cut at a length that is not whole
+// 64-byte blocks here). A state that no longer belongs to the kept bytes as they are is not used:
+// they are read again and the verdict stays right, failing only when the bytes are spoiled.
+TEST_F(DownloadTest, ResumedDigestUsesOnlyAStateOfTheKeptBytesAsTheyAre) {
+    const std::uint64_t half = kPackageSize / 2;
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path& part, const fs::path& state)> change;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"kept as they were", [](const fs::path&, const fs::path&) {}, true},
+        {"state cut short",
+         [](const fs::path&, const fs::path& state) { fs::resize_file(state, 40); }, true},
+        {"state damaged",
+         [](const fs::path&, const fs::path& state) {
+             std::string bytes = readFile(state);
+             bytes[70] = char(bytes[70] ^ 1);
+             writeFile(state, bytes);
+         },
+         true},
+        {"data of another length",
+         [this, half](const fs::path& part, const fs::path&) {
+             std::ofstream(part, std::ios::binary | std::ios::app) << package_.substr(half, 64);
+         },
+         true},
+        {"data in another file",
+         [](const fs::path& part, const fs::path&) {
+             fs::copy_file(part, part.string() + ".copy");
+             fs::rename(part.string() + ".copy", part);
+         },
+         true},
+        {"data spoiled",
+         [half](const fs::path& part, const fs::path&) {
+             const auto modified = fs::last_write_time(part);
+             writeFile(part, std::string(half, 'X'));
+             fs::last_write_time(part, modified + std::chrono::seconds(5));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(cache_);
+        fs::remove_all(downloads_);
+        DownloadRecorder dropped;
+        download(&dropped, url("/packages/pkg.bin?drop=" + std::to_string(half)));
+        ASSERT_EQ(dropped.events.back(), "finish 0") << c.label;
+        const auto kept = listDir(cache_);
+        ASSERT_EQ(kept.size(), 3u) << c.label;
+        ASSERT_EQ(fs::path(kept[1]).extension(), ".sha256") << c.label;
+        c.change(cache_ / kept[0], cache_ / kept[1]);
+
+        DownloadRecorder resumed;
+        download(&resumed, url("/packages/pkg.bin"));
+        EXPECT_EQ(resumed.events.back(), c.succeeds ? "finish 1" : "finish 0") << c.label;
+        if (c.succeeds) {
+            EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_) << c.label;
+        }
+        EXPECT_TRUE(listDir(cache_).empty()) << c.label;
     }
 }
 
@@ -590,7 +656,7 @@ TEST_F(DownloadTest, RefusedRangeStartsOverOnce) {
     download(&dropped, url("/packages/pkg.bin?drop=1000"));
     ASSERT_EQ(dropped.events.back(), "finish 0");
     const auto parts = listDir(cache_);
-    ASSERT_EQ(parts.size(), 2u);
+    ASSERT_EQ(parts.size(), 3u);                            // data, digest state, validator
     fs::resize_file(cache_ / parts[0], kPackageSize + 50);  // "<key>.part" sorts first
 
     traffic_.fullResponses = 0;
@@ -611,12 +677,14 @@ TEST_F(DownloadTest, PartialFilesOfOtherPackagesAreRemoved) {
     fs::create_directories(cache_);
     writeFile(cache_ / "0123456789abcdef0123456789abcdef.part", "old bytes");
     writeFile(cache_ / "0123456789abcdef0123456789abcdef.validator", "\"x\"\n");
+    writeFile(cache_ / "0123456789abcdef0123456789abcdef.sha256", "state");
     writeFile(cache_ / "notes.txt", "not ours to remove");
     DownloadRecorder recorder;
     download(&recorder, url("/packages/pkg.bin?drop=1000"));
     ASSERT_EQ(recorder.events.back(), "finish 0");
 
-    // This package's partial data and validator stay beside the file that is not ours.
+    // This package's partial data, digest state and validator stay beside the file that is not
+    // ours.
     auto left = listDir(cache_);
     for (std::string& name : left) {
         name = name.rfind("0123456789abcdef", 0) == 0 ? "other " + name.substr(32)
@@ -624,7 +692,8 @@ TEST_F(DownloadTest, PartialFilesOfOtherPackagesAreRemoved) {
                                                       : "ours " + name.substr(32);
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "ours .part", "ours .validator"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"notes.txt", "ours .part", "ours .sha256",
+                                              "ours .validator"}));
 }
 
 TEST_F(DownloadTest, PackageModeFollowsTheUmask) {

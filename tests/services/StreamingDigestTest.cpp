@@ -1,4 +1,5 @@
 #include "updater/services/PackageFileWriter.h"
+#include "updater/services/ResumableSha256.h"
 #include "updater/services/StreamingDigest.h"
 
 #include "tests/services/TestSupport.h"
@@ -117,6 +118,91 @@ INSTANTIATE_TEST_SUITE_P(
                     DigestCase{"FallsBehind", 64 * MiB, 80 * MiB, MiB, false, true},
                     DigestCase{"Restarted", 32 * MiB, 3 * MiB + 1, 300000, true, false}),
     [](const testing::TestParamInfo<DigestCase>& info) { return std::string(info.param.name); });
+
+// A digest continuing from a saved state reads back only the kept bytes after it: those before
+// are spoiled on disk here and still the digest is that of the original bytes. A state covering
+// more than the file holds is not used, and then every byte is read back.
+TEST(StreamingDigest, ContinuesFromASavedStateWithoutReadingTheKeptBytesAgain) {
+    struct Case {
+        std::size_t kept;       // bytes in the file when the digest starts
+        std::size_t stateOver;  // bytes the state was taken of
+        bool usable;
+    };
+    const Case cases[] = {
+        {3 * MiB + 7, 3 * MiB + 7, true},  // a kept length that is not whole blocks
+        {2 * MiB, 2 * MiB, true},
+        {MiB + 100, 64, true},
+        {MiB, MiB + 64, false},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const std::string path = (dir.path() / "partial").string();
+        const std::vector<char> data = bytes(4 * MiB + 33, 5);
+        ResumableSha256 earlier;
+        earlier.update(data.data(), c.stateOver);
+        const ResumableSha256::State state = *earlier.state();
+        ASSERT_EQ(state.length, c.stateOver / 64 * 64);
+        {
+            std::vector<char> onDisk(data.begin(), data.begin() + long(c.kept));
+            if (c.usable) {
+                std::fill(onDisk.begin(), onDisk.begin() + long(state.length), 'X');
+            }
+            PackageFileWriter first;
+            ASSERT_TRUE(first.open(path, 0));
+            ASSERT_TRUE(first.write(onDisk.data(), onDisk.size()));
+            ASSERT_TRUE(first.close());
+        }
+        StreamingDigest digest;
+        PackageFileWriter writer;
+        writer.setBlockWritten([&](std::uint64_t offset, std::vector<char>& block,
+                                   std::size_t size) { digest.written(offset, block, size); });
+        ASSERT_TRUE(writer.open(path, c.kept));
+        ASSERT_TRUE(digest.start(path, c.kept, state));
+        ASSERT_TRUE(test::processEventsUntil([&] { return digest.hashed() == c.kept; }));
+        EXPECT_EQ(digest.readBack(), c.usable ? c.kept - state.length : c.kept) << c.kept;
+        writeFrom(writer, data, c.kept, 100000);
+        ASSERT_TRUE(writer.close());
+        const auto result = digest.finish(writer.written());
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, sha256(data)) << c.kept;
+    }
+}
+
+// Stopping first hashes the file to the given length and hands out the state of its whole
+// blocks; a cancelled digest stops where it is; none after the digest was final.
+TEST(StreamingDigest, StopsWithTheStateOfTheBytesHashed) {
+    test::TempDir dir;
+    const std::string path = (dir.path() / "partial").string();
+    const std::vector<char> data = bytes(MiB + 100, 9);
+    {
+        PackageFileWriter writer;
+        ASSERT_TRUE(writer.open(path, 0));
+        ASSERT_TRUE(writer.write(data.data(), data.size()));
+        ASSERT_TRUE(writer.close());
+    }
+    StreamingDigest stopped;
+    EXPECT_FALSE(stopped.stop(data.size()).has_value()) << "never started";
+    // Nothing was there to hash before the stop.
+    ASSERT_TRUE(stopped.start(path, 0));
+    const auto state = stopped.stop(data.size());
+    ASSERT_TRUE(state.has_value());
+    ResumableSha256 expected;
+    expected.update(data.data(), data.size());
+    EXPECT_EQ(*state, *expected.state());
+    EXPECT_EQ(state->length, MiB + 64);
+
+    StreamingDigest cancelled;
+    cancelled.setBeforeReadBack([&cancelled] { cancelled.cancel(); });
+    ASSERT_TRUE(cancelled.start(path, data.size()));
+    const auto part = cancelled.stop(data.size());
+    ASSERT_TRUE(part.has_value());
+    EXPECT_LT(part->length, state->length);
+
+    StreamingDigest finished;
+    ASSERT_TRUE(finished.start(path, data.size()));
+    ASSERT_TRUE(finished.finish(data.size()).has_value());
+    EXPECT_FALSE(finished.stop(data.size()).has_value());
+}
 
 TEST(StreamingDigest, NoDigestForBytesTheFileDoesNotHoldOrAfterCancel) {
     test::TempDir dir;

@@ -365,6 +365,31 @@ TEST_F(ControllerTest, ProgressLineFollowsTheClockAtTheSamePercentage) {
     EXPECT_NE(line().find(" 10 "), std::string::npos) << line();
 }
 
+// A resumed download's speed counts only the bytes of this transfer; the next attempt starts
+// counting from nothing again.
+TEST_F(ControllerTest, ResumedDownloadSpeedCountsOnlyThisTransfer) {
+    VersionInfo offer = record(false, true);
+    offer.setSize(10485760);
+    controller_->finishCheck(offer);
+    const auto line = [&] {
+        return controller_->stateView()->downloadProgress()->stringValue().toStdString();
+    };
+    controller_->installButtonPressed();
+    controller_->startTransfer(50);
+    controller_->refreshUpdate(50);
+    now_ += 10;
+    controller_->refreshUpdate(75);
+    EXPECT_NE(line().find(" 10 "), std::string::npos) << line();
+    EXPECT_NE(line().find("(256KB/"), std::string::npos) << line();
+
+    controller_->finishDownload(false);
+    controller_->installButtonPressed();
+    now_ += 10;
+    controller_->refreshUpdate(25);
+    EXPECT_NE(line().find(" 30 "), std::string::npos) << line();
+    EXPECT_NE(line().find("(256KB/"), std::string::npos) << line();
+}
+
 TEST_F(ControllerTest, FailedDownloadOffersRetry) {
     driveTo(DownloadFailed);
     EXPECT_EQ(install_->text(), "IDS_BUTTON_RETRY");

@@ -82,6 +82,41 @@ TEST(DownloadProgressText, LineFromPercentSizeAndTime) {
     }
 }
 
+// After a resume only this transfer's share counts for the speed and the time left; the done
+// megabytes and the bar still show the whole.
+TEST(DownloadProgressText, ResumedDownloadCountsOnlyThisTransfer) {
+    struct Case {
+        std::int32_t kept, percent, now;
+        std::string line;
+    };
+    const Case cases[] = {
+        // A quarter of 10 MiB in 10 s after half was kept: 256 KiB/s, 10 s for the last quarter.
+        {50, 75, 1010,
+         "left 10 s\xEF\xBC\x8D"
+         "7 / 10MB(256KB/s)"},
+        // Nothing came yet: no speed, and the longest time once some has passed.
+        {50, 50, 1000,
+         "left 0 s\xEF\xBC\x8D"
+         "5 / 10MB(0B/s)"},
+        {50, 50, 1010,
+         "left 600 s\xEF\xBC\x8D"
+         "5 / 10MB(0B/s)"},
+        // Kept percentages outside 0..100 count as the nearest; none kept is a fresh download.
+        {-3, 25, 1010,
+         "left 30 s\xEF\xBC\x8D"
+         "2 / 10MB(256KB/s)"},
+        {120, 100, 1010,
+         "left 0 s\xEF\xBC\x8D"
+         "10 / 10MB(0B/s)"},
+    };
+    for (const Case& c : cases) {
+        const auto line = DownloadProgressText::progressLine(c.percent, 10485760, 1000, c.now,
+                                                             "left", "s", "s", c.kept);
+        EXPECT_EQ(line.percent, c.percent) << c.kept << " " << c.percent;
+        EXPECT_EQ(line.text, c.line) << c.kept << " " << c.percent;
+    }
+}
+
 TEST(DownloadProgressText, HugeAnnouncedSizeDoesNotOverflow) {
     // A service "Size" of -1 widens to all 64 bits set.
     // Speed and done megabytes saturate at the 32-bit maximum (a plain conversion of such a

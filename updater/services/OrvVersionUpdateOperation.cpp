@@ -133,8 +133,9 @@ void OrvVersionUpdateOperation::main() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         resumeFrom_ = partial_.resumableLength(settings_.verdict.size());
         offset_ = resumeFrom_;
+        const auto hashed = partial_.takeDigestState();
         if (!writer_.open(partial_.dataPath(), resumeFrom_) ||
-            !digest_.start(partial_.dataPath(), resumeFrom_)) {
+            !digest_.start(partial_.dataPath(), resumeFrom_, hashed)) {
             fail(writeFailure());
             break;
         }
@@ -147,7 +148,7 @@ void OrvVersionUpdateOperation::main() {
     }
     const bool written = writer_.close();
     if (isCancelled()) {
-        // The partial data stays for a later attempt.
+        keepDigestState();  // the partial data stays for a later attempt
         finish = true;
         return;
     }
@@ -158,12 +159,22 @@ void OrvVersionUpdateOperation::main() {
         downloadDidFinish();
         return;
     }
-    digest_.cancel();
     if (failure_.kind() == FailureReason::TooLarge ||
         (transfer != Transfer::Completed && partial_.resumableLength(0) == 0)) {
+        digest_.cancel();
         partial_.remove();  // nothing a later attempt could continue
+    } else {
+        keepDigestState();
     }
     didFailWithError();
+}
+
+// The digest first catches up with the bytes written (unless cancelled): the failure is reported
+// that much later, and a resume needs to read none of them again.
+void OrvVersionUpdateOperation::keepDigestState() {
+    if (const auto hashed = digest_.stop(writer_.written())) {
+        partial_.saveDigestState(*hashed);
+    }
 }
 
 bool OrvVersionUpdateOperation::verifyAndPublish() {
@@ -325,6 +336,7 @@ void OrvVersionUpdateOperation::didReceiveResponse(std::int64_t expectedContentL
     recivedDataLength = 0;
     contentDataLength = expectedContentLength;
     const int percentage = progress();
+    report(observer, "startTransfer", Delivery::NoWait, percentage);
     if (pacing_.admits(ProgressPacing::Report::Response, percentage, std::time(nullptr),
                        steadyMillis())) {
         report(observer, "refreshUpdate", Delivery::Wait, percentage);

@@ -20,6 +20,8 @@ namespace orv {
 
 // Downloads the installation package at an http or https address into the download folder and
 // reports progress and outcome to its observer:
+//   startTransfer(int percentage)  at every response, before its refreshUpdate: the percentage
+//                                  kept from an earlier transfer (0 for a whole body),
 //   refreshUpdate(int percentage)  at every response (waiting) and for each block that changes
 //                                  what the window shows (ProgressPacing; not waiting, and only
 //                                  the newest when the observer's thread falls behind),
@@ -97,6 +99,8 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     bool startBody(const HttpTransfer::Response& response);
     bool announcesTooMuch(const HttpTransfer::Response& response) const;
     bool verifyAndPublish();
+    // Saves the digest's state beside the partial data that stays, for the next attempt.
+    void keepDigestState();
     // Moves the verified file in, only while the partial path still names the file written; a
     // folder in the way of the package's name makes it take the next free "name (n).ext".
     bool publish();

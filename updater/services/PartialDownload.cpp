@@ -1,15 +1,19 @@
 #include "updater/services/PartialDownload.h"
 
+#include "updater/services/DigestCheckpoint.h"
 #include "updater/services/LogCategories.h"
 #include "updater/services/PackageVerdict.h"
 #include "updater/services/PrivateFolder.h"
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -21,12 +25,24 @@ namespace {
 
 constexpr const char* kDataSuffix = ".part";
 constexpr const char* kValidatorSuffix = ".validator";
+constexpr const char* kDigestSuffix = ".sha256";
+constexpr std::size_t kLongestDigestState = 256;
 constexpr std::size_t kLongestValidator = 1024;
 
 std::string keyOf(const std::string& identity) {
     PackageSignature::Digest digest{};
     EVP_Digest(identity.data(), identity.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
     return PackageVerdict::hex(digest).substr(0, 32);
+}
+
+std::optional<DigestCheckpoint::FileStamp> stampOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return DigestCheckpoint::FileStamp{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino),
+                                       std::uint64_t(info.st_size), info.st_mtim.tv_sec,
+                                       info.st_mtim.tv_nsec};
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -40,7 +56,8 @@ PartialDownload::PartialDownload(std::string folder, const std::string& identity
     : folder_(std::move(folder)),
       key_(keyOf(identity)),
       dataPath_(folder_ + "/" + key_ + kDataSuffix),
-      validatorPath_(folder_ + "/" + key_ + kValidatorSuffix) {}
+      validatorPath_(folder_ + "/" + key_ + kValidatorSuffix),
+      digestPath_(folder_ + "/" + key_ + kDigestSuffix) {}
 
 PartialDownload::Preparation PartialDownload::prepare() {
     // Another user who can write there could swap the partial file for one of their own.
@@ -61,7 +78,8 @@ PartialDownload::Preparation PartialDownload::prepare() {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder_, error)) {
         const std::string name = entry.path().filename().string();
-        const bool partial = endsWith(name, kDataSuffix) || endsWith(name, kValidatorSuffix);
+        const bool partial = endsWith(name, kDataSuffix) || endsWith(name, kValidatorSuffix) ||
+                             endsWith(name, kDigestSuffix);
         if (partial && name.rfind(key_, 0) != 0) {
             fs::remove(entry.path(), error);
         }
@@ -98,9 +116,47 @@ void PartialDownload::saveValidator(const std::string& etag,
     std::ofstream(validatorPath_, std::ios::binary | std::ios::trunc) << value << '\n';
 }
 
+void PartialDownload::saveDigestState(const ResumableSha256::State& state) const {
+    const auto stamp = stampOf(dataPath_);
+    if (!stamp) {
+        return;
+    }
+    // Written beside and renamed over, so that a reader finds the old state or the new one.
+    std::string path = folder_ + "/" + key_ + ".XXXXXX" + kDigestSuffix;
+    const int fd = ::mkostemps(path.data(), int(std::strlen(kDigestSuffix)), O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    const std::string bytes = DigestCheckpoint::encode(*stamp, state);
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (::close(fd) != 0 || !written || std::rename(path.c_str(), digestPath_.c_str()) != 0) {
+        ::unlink(path.c_str());
+    }
+}
+
+std::optional<ResumableSha256::State> PartialDownload::takeDigestState() const {
+    // Only a regular file is read (a FIFO there must not block), and only as much as a state
+    // takes and a little more, so that a longer file is refused rather than read whole.
+    std::string bytes(kLongestDigestState, '\0');
+    const int fd = ::open(digestPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info {};
+    ssize_t n = -1;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        n = ::read(fd, bytes.data(), bytes.size());
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    bytes.resize(n > 0 ? std::size_t(n) : 0);
+    ::unlink(digestPath_.c_str());
+    const auto stamp = stampOf(dataPath_);
+    return stamp ? DigestCheckpoint::decode(bytes, *stamp) : std::nullopt;
+}
+
 void PartialDownload::remove() const {
     ::unlink(dataPath_.c_str());
     ::unlink(validatorPath_.c_str());
+    ::unlink(digestPath_.c_str());
 }
 
 }  // namespace orv

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "updater/services/FileLock.h"
+#include "updater/services/ResumableSha256.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orv {
 
 // The resumable part of one package's download, kept in a private cache folder: `<key>.part`
 // holds the bytes received so far and `<key>.validator` the If-Range value (the server's strong
-// ETag, else its Last-Modified date) that guards them. The key stands for the package's identity
-// (its digest, else its address), so a later attempt at the same package finds them again.
-// One download at a time uses the folder: a lock on it is held from `prepare` until `unlock` or
-// until the object goes.
+// ETag, else its Last-Modified date) that guards them, and `<key>.sha256` the digest's state of
+// those bytes (DigestCheckpoint), so that a resumed digest need not read them again. The key stands
+// for the package's identity (its digest, else its address), so a later attempt at the same package
+// finds them again. One download at a time uses the folder: a lock on it is held from `prepare`
+// until `unlock` or until the object goes.
 class PartialDownload {
   public:
     enum class Preparation { Ready, NoFolder, Busy };
@@ -33,7 +36,12 @@ class PartialDownload {
     std::string validator() const;
     // Keeps the validator of the response being received; without one the data cannot be resumed.
     void saveValidator(const std::string& etag, const std::string& lastModified) const;
-    // Removes the data and its validator.
+    // Keeps the digest's state of the data as it is now; nothing when there is no data.
+    void saveDigestState(const ResumableSha256::State& state) const;
+    // The kept digest state, when it was taken of the data as it is now; the saved state is gone
+    // afterwards either way.
+    std::optional<ResumableSha256::State> takeDigestState() const;
+    // Removes the data, its validator and its digest state.
     void remove() const;
     // Lets the next download use the folder.
     void unlock() { lock_ = FileLock(); }
@@ -43,6 +51,7 @@ class PartialDownload {
     std::string key_;
     std::string dataPath_;
     std::string validatorPath_;
+    std::string digestPath_;
     FileLock lock_;
 };
 

@@ -1,12 +1,9 @@
 #include "updater/services/StreamingDigest.h"
 
-#include <openssl/evp.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 
 namespace orv {
 
@@ -25,7 +22,8 @@ void StreamingDigest::join() {
     }
 }
 
-bool StreamingDigest::start(const std::string& path, std::uint64_t written) {
+bool StreamingDigest::start(const std::string& path, std::uint64_t written,
+                            const std::optional<ResumableSha256::State>& from) {
     stopping_ = true;
     changed_.notify_all();
     join();
@@ -33,7 +31,10 @@ bool StreamingDigest::start(const std::string& path, std::uint64_t written) {
         return false;
     }
     stopping_ = false;
-    hashed_ = 0;
+    if (!from || from->length > written || !sha_.restore(*from)) {
+        sha_.reset();
+    }
+    hashed_ = sha_.length();
     readBack_ = 0;
     {
         std::lock_guard lock(mutex_);
@@ -41,6 +42,7 @@ bool StreamingDigest::start(const std::string& path, std::uint64_t written) {
         written_ = written;
         target_ = UINT64_MAX;
         failed_ = false;
+        keepsState_ = false;
         for (Block& block : queued_) {
             recycle(std::move(block.bytes));
         }
@@ -78,6 +80,22 @@ void StreamingDigest::cancel() {
     changed_.notify_all();
 }
 
+std::optional<ResumableSha256::State> StreamingDigest::stop(std::uint64_t length) {
+    if (!thread_.joinable()) {
+        return std::nullopt;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        written_ = length;
+        target_ = length;
+        keepsState_ = true;
+    }
+    changed_.notify_all();
+    join();
+    cancel();
+    return sha_.state();
+}
+
 std::optional<PackageSignature::Digest> StreamingDigest::finish(std::uint64_t length) {
     if (!thread_.joinable()) {
         return std::nullopt;
@@ -102,16 +120,11 @@ void StreamingDigest::run(std::string path) {
         failed_ = true;
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                    EVP_MD_CTX_free);
-    if (fd < 0 || !context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    if (fd < 0) {
         return fail();
     }
     std::vector<unsigned char> buffer;  // for bytes read back from the file
-    std::uint64_t position = 0;
+    std::uint64_t position = sha_.length();
     for (;;) {
         Block block;
         std::uint64_t limit = 0;
@@ -140,14 +153,9 @@ void StreamingDigest::run(std::string path) {
         }
         if (block.size > 0) {
             const std::size_t skip = std::size_t(position - block.offset);
-            const bool hashed =
-                EVP_DigestUpdate(context.get(), block.bytes.data() + skip, block.size - skip) == 1;
+            sha_.update(block.bytes.data() + skip, block.size - skip);
             std::lock_guard lock(mutex_);
             recycle(std::move(block.bytes));
-            if (!hashed) {
-                failed_ = true;
-                break;
-            }
             position = block.offset + block.size;
             hashed_ = position;
             continue;
@@ -163,21 +171,20 @@ void StreamingDigest::run(std::string path) {
             if (n < 0 && errno == EINTR) {
                 continue;
             }
-            if (n <= 0 || EVP_DigestUpdate(context.get(), buffer.data(), std::size_t(n)) != 1) {
+            if (n <= 0) {
                 ::close(fd);
                 return fail();
             }
+            sha_.update(buffer.data(), std::size_t(n));
             position += std::uint64_t(n);
             hashed_ = position;
             readBack_ += std::uint64_t(n);
         }
     }
     ::close(fd);
-    unsigned int length = 0;
     std::lock_guard lock(mutex_);
-    if (!failed_ && (EVP_DigestFinal_ex(context.get(), digest_.data(), &length) != 1 ||
-                     length != digest_.size())) {
-        failed_ = true;
+    if (!failed_ && !keepsState_) {
+        digest_ = sha_.final();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "updater/shell/DownloadProgressText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,14 @@ std::int32_t truncToInt32(double value) {
     return static_cast<std::int32_t>(value);
 }
 
+// The bytes `percent` of `size` stand for: a 64-bit product (the percentage taken as signed, the
+// product read as unsigned) divided by 100.
+double bytesAt(std::uint64_t size, std::int32_t percent) {
+    const std::uint64_t product =
+        size * static_cast<std::uint64_t>(static_cast<std::int64_t>(percent));
+    return static_cast<double>(product) / 100.0;
+}
+
 }  // namespace
 
 std::string DownloadProgressText::speedDesc(std::uint64_t bytesPerSecond) {
@@ -44,7 +53,8 @@ std::string DownloadProgressText::speedDesc(std::uint64_t bytesPerSecond) {
 
 DownloadProgressText::Line DownloadProgressText::progressLine(
     std::int32_t percent, std::uint64_t size, std::int32_t start, std::int32_t now,
-    const std::string& label, const std::string& unit, const std::string& shortUnit) {
+    const std::string& label, const std::string& unit, const std::string& shortUnit,
+    std::int32_t keptPercent) {
     // A download without an announced length may report outside 0..100; the bar and the line
     // show the nearest meaningful value instead.
     std::int32_t p = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
@@ -54,10 +64,12 @@ DownloadProgressText::Line DownloadProgressText::progressLine(
     // A clock that went back counts as no time elapsed.
     const std::int64_t elapsed = std::max<std::int64_t>(0, std::int64_t{now} - start);
 
-    const std::uint64_t product = size * static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
-    const double done = static_cast<double>(product) / 100.0;
+    const double done = bytesAt(size, p);
+    // What this transfer brought; a fresh download's reports count whole.
+    const std::int32_t kept = std::clamp(keptPercent, 0, 100);
+    const std::int32_t came = p - kept;
     const double divisor = elapsed == 0 ? 1.0 : static_cast<double>(elapsed);
-    const std::int32_t speed = truncToInt32(done / divisor);
+    const std::int32_t speed = came > 0 ? truncToInt32(bytesAt(size, came) / divisor) : 0;
     const std::string speedText =
         speedDesc(static_cast<std::uint64_t>(static_cast<std::int64_t>(speed)));
 
@@ -66,7 +78,12 @@ DownloadProgressText::Line DownloadProgressText::progressLine(
     if (doneMB == 0) {
         doneMB = 1;
     }
-    std::int32_t rest = truncToInt32(static_cast<double>(elapsed) * (100.0 - p) / p);
+    std::int32_t rest = 0;
+    if (came > 0) {
+        rest = truncToInt32(static_cast<double>(elapsed) * (100.0 - p) / came);
+    } else if (elapsed > 0 && p < 100) {
+        rest = kLongestRestSeconds;  // nothing came in the time that passed
+    }
     if (rest > kLongestRestSeconds) {
         rest = kLongestRestSeconds;
     }

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -220,11 +222,15 @@ void OrvAboutWindowController::refreshUpdate(int percentage) {
     const DownloadProgressText::Line line = DownloadProgressText::progressLine(
         percentage, size, downloadStartTime_, now, text("IDS_DOWNLOAD_REST_TIME").toStdString(),
         text("IDS_DOWNLOAD_TIME_UNIT").toStdString(),
-        text("IDS_DOWNLOAD_SHORT_TIME_UNIT").toStdString());
+        text("IDS_DOWNLOAD_SHORT_TIME_UNIT").toStdString(), keptPercentage_);
     if (stateView_) {
         stateView_->changeProgress(line.percent);
         stateView_->changeProgressDescription(QString::fromStdString(line.text));
     }
+}
+
+void OrvAboutWindowController::startTransfer(int percentage) {
+    keptPercentage_ = std::max(percentage, 0);
 }
 
 void OrvAboutWindowController::freshStateView() {
@@ -302,6 +308,7 @@ void OrvAboutWindowController::installButtonPressed() {
     switch (StatePresentation::of(updateState_).installAction) {
         case StatePresentation::InstallAction::StartDownload:
             downloadStartTime_ = environment_.currentTime ? environment_.currentTime() : 0;
+            keptPercentage_ = 0;
             destinationPackage_.clear();  // only this attempt's verified package counts
             if (environment_.makeDownloadOperation) {
                 queue_.addOperation(

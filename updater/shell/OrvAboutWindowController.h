@@ -80,6 +80,9 @@ class OrvAboutWindowController : public QObject {
     // Moves the bar and remakes the progress line, at every report: the download sends only
     // reports that change them (ProgressPacing).
     void refreshUpdate(int percentage);
+    // A response starts a body with `percentage` of the package kept from before (0, or
+    // kUnknownProgress, for a whole body).
+    void startTransfer(int percentage);
     void installButtonPressed();
     void cancelButtonPressed();
     void alertDidEnd(int returnCode);
@@ -107,6 +110,7 @@ class OrvAboutWindowController : public QObject {
     QString localVersion_;
     QString destinationPackage_;
     std::int32_t downloadStartTime_ = 0;
+    std::int32_t keptPercentage_ = 0;  // of the package, received before the current transfer
     std::optional<VersionInfo> info_;
     QPointer<QPushButton> cancelButton_;
     QPointer<QPushButton> installButton_;
