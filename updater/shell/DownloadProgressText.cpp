@@ -1,5 +1,6 @@
 #include "updater/shell/DownloadProgressText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,8 +8,6 @@ namespace orv {
 
 namespace {
 
-// 1/1024, exact in binary: two factors of it turn bytes into mebibytes.
-constexpr double kPerKibi = 0.0009765625;
 // The remaining time shown never exceeds ten minutes.
 constexpr std::int32_t kLongestRestSeconds = 600;
 
@@ -31,7 +30,7 @@ std::int32_t truncToInt32(double value) {
 }  // namespace
 
 std::string DownloadProgressText::speedDesc(std::uint64_t bytesPerSecond) {
-    const auto mebibytes = static_cast<std::int32_t>(bytesPerSecond >> 20);
+    const std::uint64_t mebibytes = bytesPerSecond >> 20;
     if (mebibytes > 0) {
         return std::to_string(mebibytes) + "M";
     }
@@ -54,26 +53,23 @@ DownloadProgressText::Line DownloadProgressText::progressLine(
     // A clock that went back counts as no time elapsed.
     const std::int64_t elapsed = std::max<std::int64_t>(0, std::int64_t{now} - start);
 
-    const std::uint64_t product = size * static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
-    const double done = static_cast<double>(product) / 100.0;
-    const double divisor = elapsed == 0 ? 1.0 : static_cast<double>(elapsed);
-    const std::int32_t speed = truncToInt32(done / divisor);
+    // The bytes the percentage implies, floor(size x p / 100) in 64-bit integers: exact, and no
+    // size up to 2^64 - 1 overflows.
+    const auto share = static_cast<std::uint64_t>(p);
+    const std::uint64_t done = size / 100 * share + size % 100 * share / 100;
     const std::string speedText =
-        speedDesc(static_cast<std::uint64_t>(static_cast<std::int64_t>(speed)));
+        speedDesc(done / static_cast<std::uint64_t>(std::max<std::int64_t>(1, elapsed)));
 
-    const auto totalMB = static_cast<std::int32_t>(size >> 20);
-    std::int32_t doneMB = truncToInt32(done * kPerKibi * kPerKibi);
-    if (doneMB == 0) {
-        doneMB = 1;
-    }
+    const std::uint64_t totalMB = size >> 20;
+    const std::uint64_t doneMB = std::max<std::uint64_t>(1, done >> 20);
     std::int32_t rest = truncToInt32(static_cast<double>(elapsed) * (100.0 - p) / p);
     if (rest > kLongestRestSeconds) {
         rest = kLongestRestSeconds;
     }
 
     std::string text = label + " " + std::to_string(rest) + " " + unit + "\xEF\xBC\x8D" +
-                       std::to_string(doneMB) + " /" + (totalMB >= 0 ? " " : "") +
-                       std::to_string(totalMB) + "MB(" + speedText + "/" + shortUnit + ")";
+                       std::to_string(doneMB) + " / " + std::to_string(totalMB) + "MB(" +
+                       speedText + "/" + shortUnit + ")";
     return {p, std::move(text)};
 }
 
