@@ -1,9 +1,9 @@
 // Durable before announced: the updater killed (SIGKILL) at random moments through the download,
 // the verification and the publishing of the package never leaves a partial or empty file under
 // the package's name, keeps at most one partial file in its cache, and a relaunch finishes the
-// update. The updater runs as a process of its own (tests/workflow/UpdaterThatDownloads.cpp: the
-// real window and operations, pressing Download as a person would) against the update-service
-// stand-in, with its folders on the build tree's disk.
+// update. The updater runs as a process of its own (tests/accessibility/UpdaterAtService.cpp with
+// --download: the real window and operations, pressing Download as a person would) against the
+// update-service stand-in, with its folders on the build tree's disk.
 #include "tests/support/ChildSignal.h"
 #include "tools/update_service_simulator/UpdateServiceSimulator.h"
 
@@ -111,9 +111,9 @@ class UpdaterKillTest : public ::testing::Test {
     // Starts the updater; false when it did not start.
     bool start() {
         updater_ = std::make_unique<QProcess>();
-        updater_->setProgram(ORV_UPDATER_THAT_DOWNLOADS);
+        updater_->setProgram(ORV_UPDATER_AT_SERVICE);
         updater_->setArguments(
-            {QString("http://127.0.0.1:%1").arg(simulator_->port()), "2.1.1620.400"});
+            {QString("http://127.0.0.1:%1").arg(simulator_->port()), "2.1.1620.400", "--download"});
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", QString::fromStdString(home_.string()));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));

@@ -48,11 +48,11 @@ std::optional<std::uint64_t> sizeValue(json_object* value) {
     }
     std::uint64_t size = 0;
     for (const char digit : text) {
-        const auto value = std::uint64_t(digit - '0');
-        if (size > (kLargest - value) / 10) {
+        const auto units = std::uint64_t(digit - '0');
+        if (size > (kLargest - units) / 10) {
             return std::nullopt;
         }
-        size = size * 10 + value;
+        size = size * 10 + units;
     }
     return size;
 }
