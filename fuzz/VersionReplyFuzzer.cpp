@@ -40,7 +40,8 @@ std::string replyOf(const VersionInfo& record) {
     text("NewVer", record.version());
     integer("Flags", record.flag());
     text("File", record.fileName());
-    integer("Size", static_cast<std::int32_t>(record.size()));
+    json_object_object_add(reply, "Size",
+                           json_object_new_int64(static_cast<std::int64_t>(record.size())));
     std::string printed = json_object_to_json_string(reply);
     json_object_put(reply);
     return printed;
@@ -65,9 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VersionInfo expected = *parsed;
     expected.setHasNewVersion(parsed->flag() == 1);
     ORV_FUZZ_CHECK(outcome == expected);
-    // A size is a sign-extended 32-bit number.
-    ORV_FUZZ_CHECK(static_cast<std::uint64_t>(static_cast<std::int32_t>(parsed->size())) ==
-                   parsed->size());
+    // A size is at most 2^63 - 1.
+    ORV_FUZZ_CHECK(parsed->size() <= std::uint64_t(INT64_MAX));
 
     // Each field comes from its own member: the record printed back parses to itself.
     ORV_FUZZ_CHECK(orv::VersionReplyParser::parseStringValue(replyOf(*parsed)) == parsed);

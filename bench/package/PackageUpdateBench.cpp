@@ -129,6 +129,7 @@ orv::OrvVersionUpdateOperation::Settings settingsFor(const orv::VersionInfo& rec
                                                      const fs::path& work) {
     orv::OrvVersionUpdateOperation::Settings settings;
     settings.verdict = orv::PackageVerdict(record.size(), record.hash());
+    settings.fileName = record.fileName();
     settings.downloadFolder = (work / "Downloads").string();
     settings.cacheFolder = (work / "cache").string();
     return settings;

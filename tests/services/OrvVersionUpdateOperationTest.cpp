@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -245,14 +246,110 @@ TEST_F(DownloadTest, FollowsRedirectChainAndNamesFileAfterFinalAddress) {
     EXPECT_EQ(listDir(downloads_), std::vector<std::string>{"pkg.bin"});
 }
 
-TEST_F(DownloadTest, ReplacesExistingFileOnSuccess) {
-    writeFile(downloads_ / "pkg.bin", "old package");
-    DownloadRecorder recorder;
-    download(&recorder, url("/packages/pkg.bin"));
+// Only the offer's own name may already hold the package (an earlier copy): that file is
+// replaced. A name the response chose replaces nothing of the user's; neither does a link or a
+// numbered name: the package takes the next free name.
+TEST_F(DownloadTest, OnlyAnEarlierCopyAtTheOffersNameIsReplaced) {
+    struct Case {
+        const char* label;
+        std::string offered;  // the offer's "File"; empty: none
+        std::function<void()> prepare;
+        std::string stored;
+        std::vector<std::string> left;  // everything in the download folder afterwards
+    };
+    const Case cases[] = {
+        {"earlier copy at the offer's name",
+         "pkg.bin",
+         [&] { writeFile(downloads_ / "pkg.bin", "old package"); },
+         "pkg.bin",
+         {"pkg.bin"}},
+        {"the user's file at the response's name",
+         "",
+         [&] { writeFile(downloads_ / "pkg.bin", "my file"); },
+         "pkg (2).bin",
+         {"pkg (2).bin", "pkg.bin"}},
+        {"a link at the offer's name",
+         "OrvBrowser-2.2.pkg",
+         [&] {
+             writeFile(downloads_ / "target", "my file");
+             fs::create_symlink("target", downloads_ / "OrvBrowser-2.2.pkg");
+         },
+         "OrvBrowser-2.2 (2).pkg",
+         {"OrvBrowser-2.2 (2).pkg", "OrvBrowser-2.2.pkg", "target"}},
+        {"a folder at the offer's name, a file at the next",
+         "pkg.bin",
+         [&] {
+             fs::create_directories(downloads_ / "pkg.bin");
+             writeFile(downloads_ / "pkg (2).bin", "my file");
+         },
+         "pkg (3).bin",
+         {"pkg (2).bin", "pkg (3).bin", "pkg.bin"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(downloads_);
+        fs::create_directories(downloads_);
+        c.prepare();
+        std::map<std::string, std::string> before;
+        for (const std::string& name : listDir(downloads_)) {
+            if (fs::is_regular_file(downloads_ / name)) {
+                before[name] = readFile(downloads_ / name);
+            }
+        }
+        DownloadRecorder recorder;
+        auto settings = expectingPackage();
+        settings.fileName = c.offered;
+        download(&recorder, url("/packages/pkg.bin"), settings);
 
-    EXPECT_EQ(recorder.events.back(), "finish 1");
-    EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_);
-    EXPECT_EQ(listDir(downloads_), std::vector<std::string>{"pkg.bin"});
+        ASSERT_EQ(recorder.events.back(), "finish 1") << c.label;
+        EXPECT_EQ(recorder.events[recorder.events.size() - 2],
+                  "package " + (downloads_ / c.stored).string())
+            << c.label;
+        EXPECT_EQ(readFile(downloads_ / c.stored), package_) << c.label;
+        EXPECT_EQ(listDir(downloads_), c.left) << c.label;
+        for (const auto& [name, content] : before) {
+            if (name != c.stored) {
+                EXPECT_EQ(readFile(downloads_ / name), content) << c.label << ": " << name;
+            }
+        }
+    }
+}
+
+// The offer names the package, not the mirror: a response that suggests the name of a file of
+// the user's leaves that file alone, and the package is stored under the offer's name, made safe.
+TEST_F(DownloadTest, TheOfferNamesThePackageNotTheMirror) {
+    const std::string thesis = "attachment%3B%20filename%3D%22thesis-final.pdf%22";
+    struct Case {
+        std::string offered;
+        std::string query;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"OrvBrowser-2.2.pkg", "?disposition=" + thesis, "OrvBrowser-2.2.pkg"},
+        {"OrvBrowser-2.2.pkg", "", "OrvBrowser-2.2.pkg"},  // the address names pkg.bin
+        {"../../escape.pkg", "?disposition=" + thesis, "escape.pkg"},
+        {"/etc/passwd", "", "passwd"},
+        // Without a name in the offer the response names it, but replaces nothing.
+        {"", "?disposition=" + thesis, "thesis-final (2).pdf"},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = temp_.path() / "d" / "downloads";
+        fs::remove_all(temp_.path() / "d");
+        fs::create_directories(folder);
+        writeFile(folder / "thesis-final.pdf", "my thesis");
+        DownloadRecorder recorder;
+        auto settings = expectingPackage();
+        settings.fileName = c.offered;
+        settings.downloadFolder = folder.string();
+        download(&recorder, url("/packages/pkg.bin" + c.query), settings);
+
+        ASSERT_EQ(recorder.events.back(), "finish 1") << c.offered << c.query;
+        EXPECT_EQ(recorder.events[recorder.events.size() - 2],
+                  "package " + (folder / c.stored).string());
+        EXPECT_EQ(readFile(folder / "thesis-final.pdf"), "my thesis") << c.offered << c.query;
+        EXPECT_EQ(readFile(folder / c.stored), package_) << c.offered << c.query;
+        EXPECT_EQ(listDir(folder).size(), 2u) << c.offered << c.query;
+        EXPECT_EQ(listDir(temp_.path() / "d"), std::vector<std::string>{"downloads"});
+    }
 }
 
 TEST_F(DownloadTest, HostileSuggestedNameStaysInDownloadFolder) {
@@ -797,31 +894,38 @@ TEST_F(DownloadTest, APartialFileSwappedMidDownloadNeverReachesTheDownloadFolder
 TEST_F(DownloadTest, FoldersInTheWayOfTheNameGiveTheNextFreeName) {
     struct Case {
         std::vector<std::string> folders;
-        std::string file;  // a file of that name already there, replaced
+        std::string file;  // a file of that name already there, kept
         std::string stored;
     };
     const Case cases[] = {
         {{"pkg.bin"}, "", "pkg (2).bin"},
         {{"pkg.bin", "pkg (2).bin"}, "", "pkg (3).bin"},
-        {{"pkg.bin"}, "pkg (2).bin", "pkg (2).bin"},
+        {{"pkg.bin"}, "pkg (2).bin", "pkg (3).bin"},
     };
     for (const Case& c : cases) {
-        fs::remove_all(downloads_);
-        for (const std::string& folder : c.folders) {
-            fs::create_directories(downloads_ / folder);
-            writeFile(downloads_ / folder / "inside", "kept");
-        }
-        if (!c.file.empty()) {
-            writeFile(downloads_ / c.file, "old package");
-        }
-        DownloadRecorder recorder;
-        download(&recorder, url("/packages/pkg.bin"));
-        ASSERT_EQ(recorder.events.back(), "finish 1") << c.stored;
-        EXPECT_EQ(recorder.events[recorder.events.size() - 2],
-                  "package " + (downloads_ / c.stored).string());
-        EXPECT_EQ(readFile(downloads_ / c.stored), package_);
-        for (const std::string& folder : c.folders) {
-            EXPECT_EQ(readFile(downloads_ / folder / "inside"), "kept") << folder;
+        for (const std::string offered : {"", "pkg.bin"}) {
+            fs::remove_all(downloads_);
+            for (const std::string& folder : c.folders) {
+                fs::create_directories(downloads_ / folder);
+                writeFile(downloads_ / folder / "inside", "kept");
+            }
+            if (!c.file.empty()) {
+                writeFile(downloads_ / c.file, "my file");
+            }
+            DownloadRecorder recorder;
+            auto settings = expectingPackage();
+            settings.fileName = offered;
+            download(&recorder, url("/packages/pkg.bin"), settings);
+            ASSERT_EQ(recorder.events.back(), "finish 1") << c.stored;
+            EXPECT_EQ(recorder.events[recorder.events.size() - 2],
+                      "package " + (downloads_ / c.stored).string());
+            EXPECT_EQ(readFile(downloads_ / c.stored), package_);
+            for (const std::string& folder : c.folders) {
+                EXPECT_EQ(readFile(downloads_ / folder / "inside"), "kept") << folder;
+            }
+            if (!c.file.empty()) {
+                EXPECT_EQ(readFile(downloads_ / c.file), "my file") << c.stored;
+            }
         }
     }
 }

@@ -117,15 +117,38 @@ TEST(DownloadProgressText, ResumedDownloadCountsOnlyThisTransfer) {
     }
 }
 
-TEST(DownloadProgressText, HugeAnnouncedSizeDoesNotOverflow) {
-    // A service "Size" of -1 widens to all 64 bits set.
-    // Speed and done megabytes saturate at the 32-bit maximum (a plain conversion of such a
-    // double is undefined: x86 gives the minimum); the total keeps the low 32 bits of 2^44 - 1.
-    const auto line = DownloadProgressText::progressLine(50, UINT64_MAX, 0, 1, "l", "u", "s");
-    EXPECT_EQ(line.percent, 50);
-    EXPECT_EQ(line.text,
-              "l 1 u\xEF\xBC\x8D"
-              "2147483647 /-1MB(2047M/s)");
+// Sizes are 64-bit end to end: a package of 2 GiB or more shows its real totals and speed, up to
+// the largest size an offer can give.
+TEST(DownloadProgressText, SizesBeyond32BitsShowWhole) {
+    struct Case {
+        std::int32_t percent;
+        std::uint64_t size;
+        std::int32_t start, now;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        // Half of 3 GiB after 10 s.
+        {50, 3ull << 30, 1000, 1010,
+         "left 10 s\xEF\xBC\x8D"
+         "1536 / 3072MB(153M/s)"},
+        // 4 GiB + 1 byte, all of it in one second.
+        {100, (4ull << 30) + 1, 1000, 1001,
+         "left 0 s\xEF\xBC\x8D"
+         "4096 / 4096MB(4096M/s)"},
+        // 2^63 - 1 bytes: every figure exact, none wrapped.
+        {100, 9223372036854775807ull, 0, 1,
+         "left 0 s\xEF\xBC\x8D"
+         "8796093022207 / 8796093022207MB(8796093022207M/s)"},
+        {1, 9223372036854775807ull, 0, 1,
+         "left 99 s\xEF\xBC\x8D"
+         "87960930222 / 8796093022207MB(87960930222M/s)"},
+    };
+    for (const Case& c : cases) {
+        const auto line =
+            DownloadProgressText::progressLine(c.percent, c.size, c.start, c.now, "left", "s", "s");
+        EXPECT_EQ(line.text, c.line) << c.size;
+    }
+    EXPECT_EQ(DownloadProgressText::speedDesc(5ull << 40), "5242880M");
 }
 
 TEST(WindowLayout, PlacesWindowCentredWithAQuarterOfTheFreeHeightAbove) {

@@ -7,6 +7,8 @@
 #include "updater/services/ReadPipeOperation.h"
 #include "updater/shell/UpdateWindow.h"
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
+#include "updater/views/StateView.h"
+#include "updater/views/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,7 @@ class UpdateWorkflowTest : public ::testing::Test {
         e.makeDownloadOperation = [downloads, cache](QObject* observer, const VersionInfo& record) {
             OrvVersionUpdateOperation::Settings settings;
             settings.verdict = PackageVerdict(record.size(), record.hash());
+            settings.fileName = record.fileName();
             settings.downloadFolder = downloads;
             settings.cacheFolder = cache;
             return std::make_unique<OrvVersionUpdateOperation>(observer, record.versionURL(),
@@ -271,6 +274,83 @@ TEST_F(UpdateWorkflowTest, SignedOffersAreVerifiedBeforeTheWindowShowsThem) {
             EXPECT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << c.label;
         }
     }
+}
+
+// The offer names the package, not the mirror: a signed offer whose mirror suggests the name of
+// a file of the user's (Content-Disposition) leaves that file as it was and stores the package
+// under the signed name.
+TEST_F(UpdateWorkflowTest, AMirrorNamingAnotherFileLeavesItAndTheSignedNameHoldsThePackage) {
+    const fs::path keyFile = fs::path(dir_.path().toStdString()) / "signing.pem";
+    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
+    signingKeys_ = {sim::PackageSigner::load(keyFile.string())->publicKeyBase64()};
+    const QString downloads = dir_.filePath("Downloads");
+    QDir().mkpath(downloads);
+    std::ofstream(downloads.toStdString() + "/thesis-final.pdf") << "my thesis";
+    ASSERT_NO_FATAL_FAILURE(
+        serve(300000, "?disposition=attachment%3B%20filename%3D%22thesis-final.pdf%22",
+              [&](sim::SimulatorOptions& o) { o.signingKey = keyFile.string(); }));
+    UpdateWindow updateWindow(environment());
+    updateWindow.show();
+    OrvAboutWindowController& controller = updateWindow.controller();
+    ASSERT_TRUE(reaches(controller, CheckUpdate)) << controller.updateState();
+    EXPECT_EQ(controller.info()->fileName(), "OrvBrowser-2.2.pkg");
+    updateWindow.installButton()->click();
+    ASSERT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << controller.updateState();
+
+    const QString stored = downloads + "/OrvBrowser-2.2.pkg";
+    EXPECT_EQ(controller.destinationPackage(), stored);
+    QFile thesis(downloads + "/thesis-final.pdf");
+    ASSERT_TRUE(thesis.open(QIODevice::ReadOnly));
+    EXPECT_EQ(thesis.readAll(), "my thesis");
+    QFile package(stored);
+    QFile served(QString::fromStdString(package_));
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly) && served.open(QIODevice::ReadOnly));
+    EXPECT_EQ(package.readAll(), served.readAll());
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"OrvBrowser-2.2.pkg", "thesis-final.pdf"}));
+
+    updateWindow.installButton()->click();
+    EXPECT_EQ(opened_, stored);
+}
+
+// Sizes are 64-bit end to end: a signed offer of 3 GiB is offered, and the download's progress
+// line counts in its real size; a signed "Size" of -1 is a failed check, not an offer without a
+// size limit.
+TEST_F(UpdateWorkflowTest, AThreeGibibyteSignedOfferIsOffered) {
+    const fs::path keyFile = fs::path(dir_.path().toStdString()) / "signing.pem";
+    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
+    signingKeys_ = {sim::PackageSigner::load(keyFile.string())->publicKeyBase64()};
+    constexpr std::int64_t kThreeGiB = 3LL << 30;
+    // The mirror stalls after its first bytes, long enough to read the line.
+    ASSERT_NO_FATAL_FAILURE(
+        serve(300000, "?stall=100000&stallms=5000", [&](sim::SimulatorOptions& o) {
+            o.signingKey = keyFile.string();
+            o.size = kThreeGiB;
+        }));
+    {
+        UpdateWindow updateWindow(environment());
+        updateWindow.show();
+        OrvAboutWindowController& controller = updateWindow.controller();
+        ASSERT_TRUE(reaches(controller, CheckUpdate)) << controller.updateState();
+        EXPECT_EQ(controller.info()->size(), std::uint64_t(kThreeGiB));
+        EXPECT_TRUE(updateWindow.installButton()->isEnabled());
+        updateWindow.installButton()->click();
+        const TextField* progress = controller.stateView()->downloadProgress();
+        EXPECT_TRUE(
+            test::processEventsUntil([&] { return progress->stringValue().contains(" / 3072MB("); },
+                                     std::chrono::seconds(4)))
+            << progress->stringValue().toStdString();
+        EXPECT_EQ(controller.updateState(), StartDownload);
+    }
+    TearDown();
+    ASSERT_NO_FATAL_FAILURE(serve(300000, {}, [&](sim::SimulatorOptions& o) {
+        o.signingKey = keyFile.string();
+        o.size = -1;
+    }));
+    UpdateWindow updateWindow(environment());
+    updateWindow.show();
+    ASSERT_TRUE(reaches(updateWindow.controller(), CheckFailed))
+        << updateWindow.controller().updateState();
 }
 
 // Threads of this process.

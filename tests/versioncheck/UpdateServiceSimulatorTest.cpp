@@ -282,6 +282,12 @@ TEST_F(UpdateServiceSimulatorTest, SignsTheOfferItServes) {
         << "a control character makes no offer";
     EXPECT_FALSE(output(signer + " sign-offer " + ownKey + " 2.2 1 abc pkg.bin n"))
         << "not a digest";
+    const std::string digest = " " + std::string(64, 'a') + " pkg.bin n";
+    EXPECT_TRUE(output(signer + " sign-offer " + ownKey + " 2.2 9223372036854775807" + digest))
+        << "the largest size";
+    EXPECT_FALSE(output(signer + " sign-offer " + ownKey + " 2.2 9223372036854775808" + digest))
+        << "a size the updater does not read";
+    EXPECT_FALSE(output(signer + " sign-offer " + ownKey + " 2.2 -1" + digest)) << "not a size";
 }
 
 // The update channel against a hostile service, with the built-in keys given to the check: only
@@ -334,6 +340,12 @@ TEST_F(UpdateServiceSimulatorTest, TheSignedChannelAgainstAHostileService) {
          NoOffer},
         {"older offer replayed", {"--reply-file", oldReply}, shipped, NoOffer},
         {"no keys: the service is trusted", offer, {}, Offer},
+        // Sizes are 64-bit: a genuine offer of 2 GiB or more verifies; a negative size, even
+        // signed, is a malformed offer and switches no limit off.
+        {"signed, 2 GiB", with({"--size", "2147483648", "--signing-key", current}), shipped, Offer},
+        {"signed, 3 GiB", with({"--size", "3221225472", "--signing-key", current}), shipped, Offer},
+        {"signed, size -1", with({"--size", "-1", "--signing-key", current}), shipped, Failed},
+        {"no keys, size -1", with({"--size", "-1"}), {}, Failed},
     };
     for (const auto& c : cases) {
         Simulator sim(c.args);
@@ -341,6 +353,10 @@ TEST_F(UpdateServiceSimulatorTest, TheSignedChannelAgainstAHostileService) {
         const VersionInfo r = check(sim.url(), 5000ms, c.keys);
         EXPECT_EQ(r.isConnectionError(), c.outcome == Failed) << c.label;
         EXPECT_EQ(r.hasNewVersion(), c.outcome == Offer) << c.label;
+        if (c.outcome == Offer && c.args.size() > offer.size() &&
+            c.args[offer.size()] == "--size") {
+            EXPECT_EQ(std::to_string(r.size()), c.args[offer.size() + 1]) << c.label;
+        }
     }
 }
 

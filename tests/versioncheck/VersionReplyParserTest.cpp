@@ -105,24 +105,102 @@ TEST(VersionReplyParser, IntegerConversion) {
     }
 }
 
-TEST(VersionReplyParser, SizeIsWidenedWithItsSign) {
+// "Size" is read exactly, as a JSON integer or a text of decimal digits, up to 2^63 - 1.
+TEST(VersionReplyParser, SizeIsReadExactlyUpTo63Bits) {
     struct SizeCase {
         const char* value;
         std::uint64_t size;
     };
     const SizeCase cases[] = {
         {"\"31457280\"", 31457280u},
-        {"-1", 0xFFFFFFFFFFFFFFFFull},
-        {"\"-2\"", 0xFFFFFFFFFFFFFFFEull},
-        {"2147483647", 2147483647u},
+        {"31457280", 31457280u},
         {"0", 0u},
+        {"\"0\"", 0u},
+        {"\"007\"", 7u},
+        {"-0", 0u},
+        {"2147483647", 2147483647u},
+        {"2147483648", 2147483648u},
+        {"\"3221225472\"", 3221225472u},
+        {"3221225472", 3221225472u},
+        {"4294967296", 4294967296u},
+        {"9223372036854775807", 9223372036854775807u},
+        {"\"9223372036854775807\"", 9223372036854775807u},
+        {"\"00000000000000000000009223372036854775807\"", 9223372036854775807u},
     };
     for (const SizeCase& c : cases) {
-        const std::string reply = std::string("{\"Size\": ") + c.value + "}";
-        const auto parsed = VersionReplyParser::parseStringValue(reply);
-        ASSERT_TRUE(parsed.has_value()) << reply;
-        EXPECT_EQ(parsed->size(), c.size) << reply;
+        for (const char* flags : {"0", "1"}) {
+            const std::string reply =
+                std::string("{\"Flags\": ") + flags + ", \"Size\": " + c.value + "}";
+            orv::FailureReason reason = orv::FailureReason::TimedOut;
+            const auto parsed = VersionReplyParser::parseStringValue(reply, &reason);
+            ASSERT_TRUE(parsed.has_value()) << reply;
+            EXPECT_EQ(parsed->size(), c.size) << reply;
+            EXPECT_FALSE(reason) << reply;
+        }
     }
+}
+
+// Anything else is no size: an offer carrying one is malformed (a failed check); a reply that
+// offers nothing keeps the size 0.
+TEST(VersionReplyParser, AnOfferWhoseSizeIsNoSizeIsMalformed) {
+    const char* const cases[] = {
+        "-1",
+        "\"-1\"",
+        "\"-2\"",
+        "-2147483648",
+        "-9223372036854775808",
+        "9223372036854775808",
+        "\"9223372036854775808\"",
+        "18446744073709551615",
+        "\"18446744073709551615\"",
+        "18446744073709551616",
+        "99999999999999999999999",
+        "\"99999999999999999999999\"",
+        "1.5",
+        "\"1.5\"",
+        "5.0",
+        "1e3",
+        "\"1e3\"",
+        "NaN",
+        "Infinity",
+        "\"+4\"",
+        "\"-0\"",
+        "\" 5\"",
+        "\"5 \"",
+        "\"0x10\"",
+        "\"12abc\"",
+        "\"\"",
+        "\"yes\"",
+        "true",
+        "false",
+        "[1]",
+        "{\"a\": 1}",
+    };
+    for (const char* value : cases) {
+        const std::string offer = std::string("{\"Flags\": 1, \"Size\": ") + value + "}";
+        orv::FailureReason reason;
+        EXPECT_FALSE(VersionReplyParser::parseStringValue(offer, &reason).has_value()) << offer;
+        EXPECT_EQ(reason, orv::FailureReason::MalformedOffer) << offer;
+
+        const std::string noOffer = std::string("{\"Flags\": 0, \"Size\": ") + value + "}";
+        const auto parsed = VersionReplyParser::parseStringValue(noOffer, &reason);
+        ASSERT_TRUE(parsed.has_value()) << noOffer;
+        EXPECT_EQ(parsed->size(), 0u) << noOffer;
+        EXPECT_FALSE(reason) << noOffer;
+    }
+    // The last of duplicate members counts, before or after "Flags"; null is no member.
+    orv::FailureReason reason;
+    EXPECT_FALSE(
+        VersionReplyParser::parseStringValue(R"({"Size": 5, "Flags": 1, "Size": -1})", &reason));
+    EXPECT_EQ(reason, orv::FailureReason::MalformedOffer);
+    const auto last =
+        VersionReplyParser::parseStringValue(R"({"Size": -1, "Flags": 1, "Size": 5})");
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->size(), 5u);
+    EXPECT_TRUE(VersionReplyParser::parseStringValue(R"({"Flags": 1, "Size": null})"));
+    // Text that is no JSON object says so.
+    EXPECT_FALSE(VersionReplyParser::parseStringValue(std::string("[]"), &reason));
+    EXPECT_EQ(reason, orv::FailureReason::MalformedReply);
 }
 
 TEST(VersionReplyParser, KeysAndDuplicates) {

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace {
@@ -28,10 +29,12 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// Decimal digits of a size the updater reads: 0 to 2^63 - 1.
 bool toSize(const std::string& text, std::uint64_t& size) {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, size);
-    return !text.empty() && ec == std::errc() && ptr == end;
+    return !text.empty() && ec == std::errc() && ptr == end &&
+           size <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
 }
 
 int printSign(const std::string& sign) {

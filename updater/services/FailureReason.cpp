@@ -50,6 +50,8 @@ const char* name(FailureReason::Kind kind) {
             return "reply not UTF-8";
         case FailureReason::MalformedReply:
             return "malformed reply";
+        case FailureReason::MalformedOffer:
+            return "malformed offer size";
         case FailureReason::UnsignedOffer:
             return "offer not signed";
         case FailureReason::UnverifiableOffer:

@@ -36,6 +36,7 @@ class FailureReason {
         NoResponse,      // the transfer ended without a response
         NotUtf8,         // the reply body is not UTF-8
         MalformedReply,  // the reply body is not a JSON object
+        MalformedOffer,  // an offer whose "Size" is not a whole number from 0 to 2^63 - 1
         // The offer, with signing keys.
         UnsignedOffer,      // an offer without a "Sign"
         UnverifiableOffer,  // a value holds a control byte, or the digest is not 64 hex digits

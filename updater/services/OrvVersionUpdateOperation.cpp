@@ -198,15 +198,21 @@ bool OrvVersionUpdateOperation::verifyAndPublish() {
 // destinationFilename ends as the path the package was published at.
 bool OrvVersionUpdateOperation::publish() {
     const std::string name = destinationFilename.substr(settings_.downloadFolder.size() + 1);
+    // Only the offer's own name may already hold the package: an earlier copy, replaced. A name
+    // that came from the response (anyone on the path) never replaces a file of the user's.
+    const bool offered = !settings_.fileName.empty();
     for (int number = 1; number <= kMaxNameNumber; ++number) {
         const std::string path =
             settings_.downloadFolder + "/" + PackageFileName::numbered(name, number);
         struct stat status {};
-        if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        const bool taken = ::lstat(path.c_str(), &status) == 0;
+        const bool earlierCopy = taken && offered && number == 1 && S_ISREG(status.st_mode);
+        if (taken && !earlierCopy) {
             continue;
         }
-        const auto publication =
-            PackageFileWriter::publish(partial_.dataPath(), writer_.identity(), path);
+        const auto publication = PackageFileWriter::publish(
+            partial_.dataPath(), writer_.identity(), path,
+            earlierCopy ? PackageFileWriter::Existing::Replace : PackageFileWriter::Existing::Keep);
         switch (publication.outcome) {
             case PackageFileWriter::Publication::Published:
                 destinationFilename = path;
@@ -215,8 +221,8 @@ bool OrvVersionUpdateOperation::publish() {
                 qCInfo(downloadLog, "the partial file was replaced during the download");
                 return fail(FailureReason::Rename);
             case PackageFileWriter::Publication::Failed:
-                if (publication.error == EISDIR) {
-                    continue;  // a folder came in the way meanwhile
+                if (publication.error == EISDIR || publication.error == EEXIST) {
+                    continue;  // something came in the way meanwhile
                 }
                 return fail({FailureReason::Rename, FailureReason::SystemError{publication.error}});
         }
@@ -283,8 +289,11 @@ bool OrvVersionUpdateOperation::onResponse(const HttpTransfer::Response& respons
     if (isCancelled()) {
         return false;
     }
-    return decideDestinationWithSuggestedFilename(PackageFileName::suggested(
-        response.header("Content-Disposition"), response.effectiveUrl()));
+    return decideDestinationWithSuggestedFilename(
+        settings_.fileName.empty()
+            ? PackageFileName::suggested(response.header("Content-Disposition"),
+                                         response.effectiveUrl())
+            : settings_.fileName);
 }
 
 // Places the coming body: after the kept bytes when this is the asked-for continuation,

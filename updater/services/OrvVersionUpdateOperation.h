@@ -30,7 +30,8 @@ namespace orv {
 //   finishDownload(bool ok)        exactly once, last (waiting).
 // The body goes to a partial file in the cache folder while a digest thread hashes it; only a
 // package whose size, digest and (when a signing key is set) signature match the record is
-// moved into the download folder. After a dropped transfer the partial file stays and the next
+// moved into the download folder, under the offer's name when it gives one, and on disk before
+// finishPackage tells of it. After a dropped transfer the partial file stays and the next
 // attempt at the same package asks only for the rest (Range, guarded by If-Range); a server that
 // sends the whole body again starts it over. An HTTP status of 400 or above, a transfer error, a
 // write error, an idle time-out, a transfer slower than the lowest speed (its partial data stays
@@ -44,7 +45,13 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     static constexpr double kDefaultIdleTimeout = 30.0;       // seconds
 
     struct Settings {
-        PackageVerdict verdict;      // what the package must be
+        PackageVerdict verdict;  // what the package must be
+        // The name the offer gives the package ("File"; signed where keys are built in): it is
+        // stored under this name, made safe (PackageFileName::safe), and a file of exactly this
+        // name in the download folder (an earlier copy) is replaced. Empty: the response names it
+        // (Content-Disposition, else the address's last segment), and nothing in the download
+        // folder is replaced: a name taken gives the next free "name (n).ext".
+        std::string fileName;
         std::string downloadFolder;  // empty: the user's download folder (created when missing)
         std::string cacheFolder;     // empty: $XDG_CACHE_HOME/OrvBrowser
         // Longest time in seconds without any byte from the server.
@@ -58,7 +65,7 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     static constexpr int kUnknownProgress = -1;
     // Largest block one receive hands over: curl's largest.
     static constexpr long kReceiveBlockSize = 512 * 1024;
-    // Highest n of "name (n).ext" tried when folders stand in the way of the package's name.
+    // Highest n of "name (n).ext" tried when other things stand in the way of the package's name.
     static constexpr int kMaxNameNumber = 100;
 
     // No observer and no address: main() ends at once.
@@ -101,8 +108,9 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     bool verifyAndPublish();
     // Saves the digest's state beside the partial data that stays, for the next attempt.
     void keepDigestState();
-    // Moves the verified file in, only while the partial path still names the file written; a
-    // folder in the way of the package's name makes it take the next free "name (n).ext".
+    // Moves the verified file in, only while the partial path still names the file written, and
+    // durably (PackageFileWriter::publish). Only a file at the offer's own name is replaced;
+    // anything else in the way of the name makes the package take the next free "name (n).ext".
     bool publish();
     int progress() const;
     std::string downloadFolder() const;

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace orv {
 
@@ -35,17 +38,86 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-// Copies the open file `source` (status `info`) into a new hidden file beside `destination` and
-// renames that over it: 0, or the errno of the call that failed.
-int copyOver(int source, const struct stat& info, const std::string& destination) {
-    const auto slash = destination.rfind('/');
-    std::string pattern =
-        destination.substr(0, slash + 1) + "." + destination.substr(slash + 1) + ".XXXXXX.part";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    const int target = ::mkostemps(path.data(), 5, O_CLOEXEC);
-    if (target < 0) {
+// rename(), or with Existing::Keep one that fails with EEXIST where a file is: 0 or errno.
+int moveTo(const char* from, const char* to, PackageFileWriter::Existing existing) {
+    if (existing == PackageFileWriter::Existing::Keep) {
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+            return 0;
+        }
+        // A file system without it: the caller found the name free a moment ago.
+        if (errno != EINVAL && errno != ENOSYS) {
+            return errno;
+        }
+    }
+    return std::rename(from, to) == 0 ? 0 : errno;
+}
+
+// Makes the names in the folder of `path` durable: 0 or errno.
+int syncFolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         return errno;
+    }
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// A hidden name beside `destination` for a file while it is not complete: ".NAME.XXXXXX.part".
+std::string hiddenPattern(const std::string& destination) {
+    const auto slash = destination.rfind('/');
+    return destination.substr(0, slash + 1) + "." + destination.substr(slash + 1) + ".XXXXXX.part";
+}
+
+// Gives the open nameless file `fd` (O_TMPFILE) the name `destination`: 0 or errno. An earlier
+// file there stays with Existing::Keep (EEXIST); with Existing::Replace the file first takes a
+// hidden name of its own and is renamed over it.
+int linkInto(int fd, const std::string& destination, PackageFileWriter::Existing existing) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
+    }
+    if (errno != EEXIST || existing == PackageFileWriter::Existing::Keep) {
+        return errno;
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string hidden = hiddenPattern(destination);
+        for (std::size_t i = hidden.size() - 11; i < hidden.size() - 5; ++i) {
+            hidden[i] = "0123456789abcdefghijklmnopqrstuvwxyz"[random() % 36];
+        }
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return errno;
+        }
+        const int error = std::rename(hidden.c_str(), destination.c_str()) == 0 ? 0 : errno;
+        if (error != 0) {
+            ::unlink(hidden.c_str());
+        }
+        return error;
+    }
+    return EEXIST;
+}
+
+// Copies the open file `source` (status `info`) beside `destination`, makes the copy durable and
+// gives it that name: 0, or the errno of the call that failed. Where the file system can, the
+// copy has no name until it is whole (O_TMPFILE), so a crash meanwhile leaves nothing in the
+// folder; elsewhere it is written under a hidden name and renamed.
+int copyOver(int source, const struct stat& info, const std::string& destination,
+             PackageFileWriter::Existing existing) {
+    const std::string folder = destination.substr(0, destination.rfind('/') + 1);
+    int target = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    std::string hidden;  // the copy's name while it is written, when it has one
+    if (target < 0) {
+        hidden = hiddenPattern(destination);
+        target = ::mkostemps(hidden.data(), 5, O_CLOEXEC);
+        if (target < 0) {
+            return errno;
+        }
     }
     int error = ::fchmod(target, info.st_mode & 0777) == 0 ? 0 : errno;
     std::vector<char> buffer(1 << 20);
@@ -60,14 +132,22 @@ int copyOver(int source, const struct stat& info, const std::string& destination
         }
         error = writeAll(target, buffer.data(), std::size_t(n));
     }
+    if (error == 0 && ::fsync(target) != 0) {
+        error = errno;
+    }
+    if (error == 0 && hidden.empty()) {
+        error = linkInto(target, destination, existing);
+    }
     if (::close(target) != 0 && error == 0) {
         error = errno;
     }
-    if (error == 0 && std::rename(path.data(), destination.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(path.data());
+    if (!hidden.empty()) {
+        if (error == 0) {
+            error = moveTo(hidden.c_str(), destination.c_str(), existing);
+        }
+        if (error != 0) {
+            ::unlink(hidden.c_str());
+        }
     }
     return error;
 }
@@ -174,7 +254,8 @@ bool PackageFileWriter::close() {
 
 PackageFileWriter::Publication PackageFileWriter::publish(const std::string& from,
                                                           Identity identity,
-                                                          const std::string& destination) {
+                                                          const std::string& destination,
+                                                          Existing existing) {
     // The very file that was written and verified, held open from this check to the move.
     const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (source < 0) {
@@ -190,12 +271,19 @@ PackageFileWriter::Publication PackageFileWriter::publish(const std::string& fro
         ::close(source);
         return {Publication::Replaced};
     }
-    int error = std::rename(from.c_str(), destination.c_str()) == 0 ? 0 : errno;
+    // Its data on disk before it takes the name (a rename), then the name (the folder).
+    int error = ::fsync(source) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = moveTo(from.c_str(), destination.c_str(), existing);
+    }
     if (error == EXDEV) {
-        error = copyOver(source, info, destination);
+        error = copyOver(source, info, destination, existing);
         if (error == 0) {
             ::unlink(from.c_str());
         }
+    }
+    if (error == 0) {
+        error = syncFolderOf(destination);
     }
     ::close(source);
     return error == 0 ? Publication{Publication::Published}

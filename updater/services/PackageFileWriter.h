@@ -55,13 +55,20 @@ class PackageFileWriter {
         enum Outcome { Published, Replaced, Failed } outcome = Failed;
         int error = 0;  // Failed: the errno of the call that failed
     };
-    // Moves the file at `from` to `destination`, replacing a file there only once the new one
-    // is complete: a rename, or a copy beside the destination and a rename when the two lie on
-    // different file systems; `from` is gone afterwards. Replaced, moving nothing, when `from`
-    // is no longer the file `identity` names (checked on a descriptor held across the move).
-    // Failed when it could not be moved; `from` stays then.
+    // What becomes of a file already at the destination.
+    enum class Existing {
+        Replace,  // it is replaced, once the new file is complete
+        Keep,     // it stays: the move fails with EEXIST
+    };
+    // Moves the file at `from` to `destination`: a rename, or a copy beside the destination and a
+    // rename when the two lie on different file systems; `from` is gone afterwards. Durable
+    // before it returns: the file's data reach the disk before it takes the name, and the
+    // destination's folder (the name) after, so a crash or power cut never leaves a partial file
+    // at `destination`. Replaced, moving nothing, when `from` is no longer the file `identity`
+    // names (checked on a descriptor held across the move). Failed when it could not be moved
+    // or made durable; `from` stays when it was not moved.
     static Publication publish(const std::string& from, Identity identity,
-                               const std::string& destination);
+                               const std::string& destination, Existing existing);
 
   private:
     static constexpr std::size_t kBufferSize = 1 << 20;

@@ -8,8 +8,6 @@ namespace orv {
 
 namespace {
 
-// 1/1024, exact in binary: two factors of it turn bytes into mebibytes.
-constexpr double kPerKibi = 0.0009765625;
 // The remaining time shown never exceeds ten minutes.
 constexpr std::int32_t kLongestRestSeconds = 600;
 
@@ -29,18 +27,17 @@ std::int32_t truncToInt32(double value) {
     return static_cast<std::int32_t>(value);
 }
 
-// The bytes `percent` of `size` stand for: a 64-bit product (the percentage taken as signed, the
-// product read as unsigned) divided by 100.
-double bytesAt(std::uint64_t size, std::int32_t percent) {
-    const std::uint64_t product =
-        size * static_cast<std::uint64_t>(static_cast<std::int64_t>(percent));
-    return static_cast<double>(product) / 100.0;
+// The bytes `percent` (0..100) of `size` stand for, floor(size x percent / 100) in 64-bit
+// integers: exact, and no size up to 2^64 - 1 overflows.
+std::uint64_t bytesAt(std::uint64_t size, std::int32_t percent) {
+    const auto share = static_cast<std::uint64_t>(percent);
+    return size / 100 * share + size % 100 * share / 100;
 }
 
 }  // namespace
 
 std::string DownloadProgressText::speedDesc(std::uint64_t bytesPerSecond) {
-    const auto mebibytes = static_cast<std::int32_t>(bytesPerSecond >> 20);
+    const std::uint64_t mebibytes = bytesPerSecond >> 20;
     if (mebibytes > 0) {
         return std::to_string(mebibytes) + "M";
     }
@@ -64,20 +61,18 @@ DownloadProgressText::Line DownloadProgressText::progressLine(
     // A clock that went back counts as no time elapsed.
     const std::int64_t elapsed = std::max<std::int64_t>(0, std::int64_t{now} - start);
 
-    const double done = bytesAt(size, p);
     // What this transfer brought; a fresh download's reports count whole.
     const std::int32_t kept = std::clamp(keptPercent, 0, 100);
     const std::int32_t came = p - kept;
-    const double divisor = elapsed == 0 ? 1.0 : static_cast<double>(elapsed);
-    const std::int32_t speed = came > 0 ? truncToInt32(bytesAt(size, came) / divisor) : 0;
-    const std::string speedText =
-        speedDesc(static_cast<std::uint64_t>(static_cast<std::int64_t>(speed)));
+    const std::uint64_t done = bytesAt(size, p);
+    const std::uint64_t speed =
+        came > 0
+            ? bytesAt(size, came) / static_cast<std::uint64_t>(std::max<std::int64_t>(1, elapsed))
+            : 0;
+    const std::string speedText = speedDesc(speed);
 
-    const auto totalMB = static_cast<std::int32_t>(size >> 20);
-    std::int32_t doneMB = truncToInt32(done * kPerKibi * kPerKibi);
-    if (doneMB == 0) {
-        doneMB = 1;
-    }
+    const std::uint64_t totalMB = size >> 20;
+    const std::uint64_t doneMB = std::max<std::uint64_t>(1, done >> 20);
     std::int32_t rest = 0;
     if (came > 0) {
         rest = truncToInt32(static_cast<double>(elapsed) * (100.0 - p) / came);
@@ -89,8 +84,8 @@ DownloadProgressText::Line DownloadProgressText::progressLine(
     }
 
     std::string text = label + " " + std::to_string(rest) + " " + unit + "\xEF\xBC\x8D" +
-                       std::to_string(doneMB) + " /" + (totalMB >= 0 ? " " : "") +
-                       std::to_string(totalMB) + "MB(" + speedText + "/" + shortUnit + ")";
+                       std::to_string(doneMB) + " / " + std::to_string(totalMB) + "MB(" +
+                       speedText + "/" + shortUnit + ")";
     return {p, std::move(text)};
 }
 

@@ -20,8 +20,10 @@ OrvAboutWindowController::Environment OrvAboutWindowController::Environment::sys
     };
     environment.makeDownloadOperation = [](QObject* observer, const VersionInfo& record) {
         OrvVersionUpdateOperation::Settings settings;
-        // With signing keys the check has verified the offer that announced this size and digest.
+        // With signing keys the check has verified the offer that announced this size, digest
+        // and name.
         settings.verdict = PackageVerdict(record.size(), record.hash());
+        settings.fileName = record.fileName();
         return std::make_unique<OrvVersionUpdateOperation>(observer, record.versionURL(),
                                                            std::move(settings));
     };

@@ -36,9 +36,10 @@ VersionInfo VersionCheckOutcome::record(bool transportError, bool hasResponse, l
     if (!Utf8Validator::isValid(body)) {
         return failed(reason, FailureReason::NotUtf8);
     }
-    std::optional<VersionInfo> parsed = VersionReplyParser::parseStringValue(body);
+    FailureReason malformed;
+    std::optional<VersionInfo> parsed = VersionReplyParser::parseStringValue(body, &malformed);
     if (!parsed) {
-        return failed(reason, FailureReason::MalformedReply);
+        return failed(reason, malformed);
     }
     parsed->setIsConnectionError(false);
     parsed->setHasNewVersion(parsed->flag() == 1);
