@@ -154,13 +154,13 @@ TEST(ProcProcessNameSource, WithAnOwnerReadsOnlyThatUsersProcesses) {
         fs::create_directories(root.path() / entry);
         std::ofstream(root.path() / entry / "comm") << comm << "\n";
         std::ofstream(root.path() / entry / "status")
-            << "Name:\t" << comm << "\nUmask:\t0022\nState:\tS (sleeping)\n" << uids
-            << "Gid:\t0\t0\t0\t0\n";
+            << "Name:\t" << comm << "\nUmask:\t0022\nState:\tS (sleeping)\n"
+            << uids << "Gid:\t0\t0\t0\t0\n";
     };
     addProcess("10", "OrvBrowser", "Uid:\t1000\t1000\t1000\t1000\n");
     addProcess("11", "OrvBrowser", "Uid:\t1001\t1001\t1001\t1001\n");
-    addProcess("12", "mine", "Uid:\t1001\t1000\t1001\t1000\n");   // effective user 1000
-    addProcess("13", "setuid", "Uid:\t1000\t0\t0\t0\n");          // effective user root
+    addProcess("12", "mine", "Uid:\t1001\t1000\t1001\t1000\n");  // effective user 1000
+    addProcess("13", "setuid", "Uid:\t1000\t0\t0\t0\n");         // effective user root
     addProcess("14", "garbled", "Uid:\tx\n");
     addProcess("15", "no uid line", "");
     fs::create_directories(root.path() / "16");
@@ -249,9 +249,9 @@ TEST(IsProcessRunning, AnotherUsersProcessDoesNotCount) {
         GTEST_SKIP() << test::kNoSecondUserReason;
     }
     const std::string name = "OrvU" + std::to_string(::getpid() % 100000000);
-    StandIn theirs({"--name", name}, {"setpriv", "--reuid=" + std::to_string(other->uid),
-                                      "--regid=" + std::to_string(other->gid), "--clear-groups",
-                                      "--"});
+    StandIn theirs({"--name", name},
+                   {"setpriv", "--reuid=" + std::to_string(other->uid),
+                    "--regid=" + std::to_string(other->gid), "--clear-groups", "--"});
     ASSERT_GT(theirs.pid(), 0);
     ASSERT_TRUE(theirs.waitForName(name));
     EXPECT_FALSE(isProcessRunning(name));

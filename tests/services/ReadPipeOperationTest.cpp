@@ -255,7 +255,8 @@ TEST_F(PipeTest, AnOwnFifoOpenToOthersIsMadeAfresh) {
             struct stat fresh {};
             ASSERT_TRUE(test::processEventsUntil([&] {
                 return ::lstat(path_.c_str(), &fresh) == 0 && fresh.st_ino != left.st_ino;
-            })) << std::oct << mode;
+            })) << std::oct
+                << mode;
             EXPECT_TRUE(S_ISFIFO(fresh.st_mode));
             EXPECT_EQ(fresh.st_mode & 07777, 0600u) << std::oct << mode;
             ASSERT_EQ(::write(earlier, "fed", 3), 3);

@@ -94,8 +94,8 @@ qsizetype failedChecks(QProcess& process, QByteArray& log) {
     for (QProcess* process : launches) {
         if (process->state() == QProcess::NotRunning &&
             (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)) {
-            return ::testing::AssertionFailure() << "a handing-over launch ended with "
-                                                 << process->exitCode();
+            return ::testing::AssertionFailure()
+                   << "a handing-over launch ended with " << process->exitCode();
         }
     }
     return ::testing::AssertionSuccess();
@@ -330,8 +330,8 @@ TEST_F(TwoUserLaunchTest, SquatsOnTheOldLockFolderAndThePipeGiveOneUpdaterAndOne
     }
     EXPECT_TRUE(oneUpdaterAndOneCheck(launches, proxy));
     struct stat lock {};
-    EXPECT_EQ(::lstat(QString(folders_.state() + "/OrvBrowser/OrvUpdater.lock").toLocal8Bit(), &lock),
-              0)
+    EXPECT_EQ(
+        ::lstat(QString(folders_.state() + "/OrvBrowser/OrvUpdater.lock").toLocal8Bit(), &lock), 0)
         << "the lock lives in the user's state folder";
 }
 

@@ -46,8 +46,8 @@ class ReadPipeOperation : public Operation {
     void main() override;
 
     // Creates the FIFO, waits for one writer, reads once (the message: at most 1024 bytes, up to
-    // the first NUL), removes the FIFO if it made it and returns the message. A null QString when the bytes
-    // are not UTF-8 or the path is unusable.
+    // the first NUL), removes the FIFO if it made it and returns the message. A null QString when
+    // the bytes are not UTF-8 or the path is unusable.
     static QString readPipe(const std::string& path = kDefaultPath);
     // The same, also returning early (Woken) once `wakeFd` becomes readable.
     static PipeRead readPipe(const std::string& path, int wakeFd);
