@@ -237,7 +237,9 @@ TEST_F(PipeTest, TheFifoIsOnlyForItsUser) {
 // and no reader on it is taken for an updater of this user.
 TEST_F(PipeTest, AnOwnFifoOpenToOthersIsMadeAfresh) {
     for (const mode_t mode : {0666, 0644, 0606, 0660, 0640, 0700}) {
-        ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0) << std::oct << mode;
+        char label[8];
+        std::snprintf(label, sizeof label, "%o", unsigned(mode));
+        ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0) << label;
         ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
         struct stat left {};
         ASSERT_EQ(::lstat(path_.c_str(), &left), 0);
@@ -246,7 +248,7 @@ TEST_F(PipeTest, AnOwnFifoOpenToOthersIsMadeAfresh) {
         const int earlier = ::open(path_.c_str(), O_RDWR | O_NONBLOCK);
         ASSERT_GE(earlier, 0);
         EXPECT_FALSE(UpdatePipeSignal::send(path_.string()))
-            << std::oct << mode << ": a reader on a FIFO open to others counted as an updater";
+            << label << ": a reader on a FIFO open to others counted as an updater";
 
         PipeRecorder recorder;
         {
@@ -255,18 +257,17 @@ TEST_F(PipeTest, AnOwnFifoOpenToOthersIsMadeAfresh) {
             struct stat fresh {};
             ASSERT_TRUE(test::processEventsUntil([&] {
                 return ::lstat(path_.c_str(), &fresh) == 0 && fresh.st_ino != left.st_ino;
-            })) << std::oct
-                << mode;
+            })) << label;
             EXPECT_TRUE(S_ISFIFO(fresh.st_mode));
-            EXPECT_EQ(fresh.st_mode & 07777, 0600u) << std::oct << mode;
+            EXPECT_EQ(fresh.st_mode & 07777, 0600u) << label;
             ASSERT_EQ(::write(earlier, "fed", 3), 3);
             test::processEventsUntil([] { return false; }, 300ms);
-            EXPECT_TRUE(recorder.messages.empty()) << std::oct << mode << ": the old FIFO fed it";
+            EXPECT_TRUE(recorder.messages.empty()) << label << ": the old FIFO fed it";
             ASSERT_EQ(signalListener("browser"), 0);
             ASSERT_TRUE(waitForMessages(recorder, 1));
         }
         ::close(earlier);
-        EXPECT_EQ(recorder.messages, std::vector<QString>{"browser"}) << std::oct << mode;
+        EXPECT_EQ(recorder.messages, std::vector<QString>{"browser"}) << label;
         EXPECT_FALSE(fs::exists(fs::symlink_status(path_))) << "the fresh FIFO is the listener's";
     }
 }

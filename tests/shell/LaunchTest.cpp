@@ -329,9 +329,7 @@ TEST_F(TwoUserLaunchTest, SquatsOnTheOldLockFolderAndThePipeGiveOneUpdaterAndOne
         }));
     }
     EXPECT_TRUE(oneUpdaterAndOneCheck(launches, proxy));
-    struct stat lock {};
-    EXPECT_EQ(
-        ::lstat(QString(folders_.state() + "/OrvBrowser/OrvUpdater.lock").toLocal8Bit(), &lock), 0)
+    EXPECT_TRUE(QFile::exists(folders_.state() + "/OrvBrowser/OrvUpdater.lock"))
         << "the lock lives in the user's state folder";
 }
 
