@@ -273,8 +273,8 @@ TEST_F(PipeTest, AnOwnFifoOpenToOthersIsMadeAfresh) {
 }
 
 // One write of up to PIPE_BUF bytes is all there when the listener reads: one signal, even on a
-// FIFO it did not make (which stays at the path between reads) and while the writer keeps it
-// open.
+// FIFO it did not make (which stays at the path between reads) and with a writer that closes
+// only a while after its write.
 TEST_F(PipeTest, OneWriteOfUpToPipeBufBytesIsOneSignal) {
     ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
     PipeRecorder recorder;
@@ -288,12 +288,16 @@ TEST_F(PipeTest, OneWriteOfUpToPipeBufBytesIsOneSignal) {
         }));
         const std::string bytes(size, 'x');
         ASSERT_EQ(::write(writer, bytes.data(), size), ssize_t(size));
+        std::thread closing([writer] {
+            std::this_thread::sleep_for(300ms);
+            ::close(writer);
+        });
         ASSERT_TRUE(waitForMessages(recorder, ++expected)) << size;
-        test::processEventsUntil([] { return false; }, 300ms);
-        ::close(writer);
-        test::processEventsUntil([] { return false; }, 100ms);
+        closing.join();
+        test::processEventsUntil([] { return false; }, 500ms);
         EXPECT_EQ(recorder.messages.size(), expected) << size << " bytes gave more than one signal";
         EXPECT_EQ(recorder.messages.back(), QString(1024, QChar('x'))) << size;
+        expected = recorder.messages.size();
     }
 }
 

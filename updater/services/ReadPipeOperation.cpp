@@ -98,6 +98,16 @@ void closeFifo(const std::string& path, int fd, bool created) {
     ::close(fd);
 }
 
+// On a FIFO that stays at the path, the close of the writer just read belongs to its signal:
+// waits for it (at most kPathCheckMs, or until woken), or a reader opened next beside that
+// writer would take the close for a signal of its own.
+void awaitWriterClose(int fd, int wakeFd) {
+    pollfd fds[2] = {{fd, 0, 0}, {wakeFd, POLLIN, 0}};  // a hang-up is reported unasked
+    while (::poll(fds, wakeFd >= 0 ? 2 : 1, ReadPipeOperation::kPathCheckMs) < 0 &&
+           errno == EINTR) {
+    }
+}
+
 }  // namespace
 
 ReadPipeOperation::ReadPipeOperation(QObject* observer, std::string path)
@@ -191,6 +201,9 @@ ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path,
             }
             break;
         }
+    }
+    if (n > 0 && !created) {
+        awaitWriterClose(fd, wakeFd);
     }
     closeFifo(path, fd, created);
     result.status = PipeRead::Status::Message;
