@@ -62,6 +62,7 @@ void throughProxy(QProcessEnvironment& environment, const std::string& url) {
 
 // The checks an updater has logged as failed so far (orv.check on); `log` keeps what was read.
 qsizetype failedChecks(QProcess& process, QByteArray& log) {
+    process.waitForReadyRead(0);
     log += process.readAllStandardError();
     return log.count("check failed");
 }
@@ -392,6 +393,7 @@ TEST_F(TwoUserLaunchTest, AnotherUsersDescriptorOpenedBeforeStartFeedsNothing) {
         throughProxy(environment, "http://127.0.0.1:" + std::to_string(port));
         environment.insert("QT_LOGGING_RULES", "orv.pipe=true;orv.check=true");
     });
+    ASSERT_TRUE(updater->waitForStarted(10000));
     QByteArray log;
     ASSERT_TRUE(eventually([&] {
         return failedChecks(*updater, log) == 1 && listensOnPipe(updater->processId());
