@@ -2,7 +2,8 @@
 //   the package download through OrvVersionUpdateOperation alone (every progress report handled
 //   by a Qt main loop that formats a line) against `curl -o`, both from nginx on loopback, wall
 //   time (median and spread over rounds, each round starting with the other side) and peak RSS;
-//   isProcessRunning("OrvBrowser") with a few hundred extra processes against `pgrep -x`.
+//   isProcessRunning("OrvBrowser") with a few hundred extra processes against `pgrep -x -u`
+//   (this user's processes, as the updater asks).
 // Usage: orv_bench_services [--size BYTES] [--rounds N] [--processes N]   (or
 // ORV_BENCH_PACKAGE_SIZE)
 
@@ -243,9 +244,11 @@ void benchProcessCheck(int extra) {
     }
     const double ours = seconds(Clock::now() - start) / kRounds;
     bool pgrepFound = true;
+    const std::string euid = std::to_string(::geteuid());
     start = Clock::now();
     for (int i = 0; i < kRounds; ++i) {
-        const pid_t pid = spawn({"pgrep", "-x", "OrvBrowser"}, true);
+        // Of this user's processes only, as the updater asks.
+        const pid_t pid = spawn({"pgrep", "-x", "-u", euid, "OrvBrowser"}, true);
         int status = 1;
         ::waitpid(pid, &status, 0);
         pgrepFound = WIFEXITED(status) && WEXITSTATUS(status) == 0 && pgrepFound;
@@ -257,7 +260,7 @@ void benchProcessCheck(int extra) {
     for (const pid_t pid : children) {
         ::waitpid(pid, nullptr, 0);
     }
-    std::printf("process check: ours %.3f ms, pgrep -x %.3f ms, %d extra processes (%s)\n",
+    std::printf("process check: ours %.3f ms, pgrep -x -u %.3f ms, %d extra processes (%s)\n",
                 ours * 1e3, pgrep * 1e3, extra,
                 oursFound && pgrepFound ? "both found OrvBrowser" : "NOT FOUND");
     std::printf("ratio isProcessRunning/pgrep: %.2f\n", ours / pgrep);

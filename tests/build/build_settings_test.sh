@@ -37,7 +37,9 @@ for key in AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA== AAAAAAAAAAAAAAAAAAAAAAAA
 done
 # A list of keys: each entry must be a key, none may be empty.
 good_key=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=
-for keys in "$good_key,AAAA" "$good_key," ",$good_key" "$good_key,,$good_key" "$good_key, $good_key"; do
+# ";" is CMake's list separator, not the keys': two keys written with it must not pass as two.
+for keys in "$good_key,AAAA" "$good_key," ",$good_key" "$good_key,,$good_key" "$good_key, $good_key" \
+    "$good_key;$good_key" "$good_key;" ";$good_key" "$good_key,$good_key;$good_key"; do
     check ORV_UPDATE_SIGNING_KEY "-DORV_UPDATE_SIGNING_KEY=$keys"
 done
 # Two keys configure; without any key configuring warns, unless unsigned updates are asked for.

@@ -2,6 +2,7 @@
 
 #include "tests/services/TestSupport.h"
 #include "tests/support/ChildSignal.h"
+#include "tests/support/SecondUser.h"
 #include "updater/services/ProcProcessNameSource.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -143,18 +145,62 @@ TEST(ProcProcessNameSource, UnreadableLastEntryDoesNotFailTheSnapshot) {
     }
 }
 
-// A real child process of the browser stand-in, ended with the object.
+// Only the processes of the owner count; a status without a readable Uid line counts as another
+// user's.
+TEST(ProcProcessNameSource, WithAnOwnerReadsOnlyThatUsersProcesses) {
+    test::TempDir root;
+    const auto addProcess = [&](const std::string& entry, const std::string& comm,
+                                const std::string& uids) {
+        fs::create_directories(root.path() / entry);
+        std::ofstream(root.path() / entry / "comm") << comm << "\n";
+        std::ofstream(root.path() / entry / "status")
+            << "Name:\t" << comm << "\nUmask:\t0022\nState:\tS (sleeping)\n"
+            << uids << "Gid:\t0\t0\t0\t0\n";
+    };
+    addProcess("10", "OrvBrowser", "Uid:\t1000\t1000\t1000\t1000\n");
+    addProcess("11", "OrvBrowser", "Uid:\t1001\t1001\t1001\t1001\n");
+    addProcess("12", "mine", "Uid:\t1001\t1000\t1001\t1000\n");  // effective user 1000
+    addProcess("13", "setuid", "Uid:\t1000\t0\t0\t0\n");         // effective user root
+    addProcess("14", "garbled", "Uid:\tx\n");
+    addProcess("15", "no uid line", "");
+    fs::create_directories(root.path() / "16");
+    std::ofstream(root.path() / "16" / "comm") << "no status\n";
+
+    struct Case {
+        std::optional<uid_t> owner;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {1000, {"OrvBrowser", "mine"}},
+        {1001, {"OrvBrowser"}},
+        {0, {"setuid"}},
+        {4242, {}},
+        {std::nullopt,
+         {"OrvBrowser", "OrvBrowser", "garbled", "mine", "no status", "no uid line", "setuid"}},
+    };
+    for (const Case& c : cases) {
+        ProcProcessNameSource source(root.path().string(), c.owner);
+        std::vector<std::string> names;
+        ASSERT_EQ(source.processNames(names), 0);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.expected) << (c.owner ? int(*c.owner) : -1);
+    }
+}
+
+// A real child process of the browser stand-in, ended with the object; `prefix` runs it through
+// another program (setpriv) that execs it.
 class StandIn {
   public:
-    explicit StandIn(std::vector<std::string> extra) {
-        std::vector<std::string> args = {ORV_BROWSER_STANDIN, "--stay"};
+    explicit StandIn(std::vector<std::string> extra, std::vector<std::string> prefix = {}) {
+        std::vector<std::string> args = std::move(prefix);
+        args.insert(args.end(), {ORV_BROWSER_STANDIN, "--stay"});
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& arg : args) {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ);
+        posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ);
     }
     ~StandIn() { stop(); }
     pid_t pid() const { return pid_; }
@@ -194,6 +240,24 @@ TEST(IsProcessRunning, TakesAFreshSnapshotEachTime) {
     EXPECT_TRUE(isProcessRunning(name));
     browser.stop();
     EXPECT_FALSE(isProcessRunning(name));
+}
+
+// On a shared machine another user's browser is not this user's: it does not count as running.
+TEST(IsProcessRunning, AnotherUsersProcessDoesNotCount) {
+    const auto other = test::secondUser();
+    if (!other) {
+        GTEST_SKIP() << test::kNoSecondUserReason;
+    }
+    const std::string name = "OrvU" + std::to_string(::getpid() % 100000000);
+    StandIn theirs({"--name", name},
+                   {"setpriv", "--reuid=" + std::to_string(other->uid),
+                    "--regid=" + std::to_string(other->gid), "--clear-groups", "--"});
+    ASSERT_GT(theirs.pid(), 0);
+    ASSERT_TRUE(theirs.waitForName(name));
+    EXPECT_FALSE(isProcessRunning(name));
+    StandIn mine({"--name", name});
+    ASSERT_TRUE(mine.waitForName(name));
+    EXPECT_TRUE(isProcessRunning(name));
 }
 
 TEST(IsProcessRunning, LongNamesAreKnownByTheirFirst15Characters) {

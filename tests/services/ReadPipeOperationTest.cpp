@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -219,21 +220,85 @@ TEST_F(PipeTest, TheFifoIsOnlyForItsUser) {
         struct stat status {};
         return ::lstat(path_.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
     };
-    PipeRecorder recorder;
-    {
+    // Whatever the umask took from it.
+    for (const mode_t mask : {022, 0277}) {
+        const mode_t before = ::umask(mask);
+        PipeRecorder recorder;
         OperationQueue queue;
         queue.addOperation(std::make_unique<ReadPipeOperation>(&recorder, path_.string()));
         ASSERT_TRUE(waitForFifo());
-        EXPECT_EQ(mode(), 0600u) << "as made";
+        EXPECT_TRUE(test::processEventsUntil([&] { return mode() == 0600u; })) << std::oct << mask;
+        ::umask(before);
     }
-    // One of this user, left open to others by an earlier updater, is closed to them.
+}
+
+// An own FIFO left by an earlier version with a mode others could open may hold their
+// descriptors: the listener makes a fresh one, so that what is written to those reaches nothing,
+// and no reader on it is taken for an updater of this user.
+TEST_F(PipeTest, AnOwnFifoOpenToOthersIsMadeAfresh) {
+    for (const mode_t mode : {0666, 0644, 0606, 0660, 0640, 0700}) {
+        char label[8];
+        std::snprintf(label, sizeof label, "%o", unsigned(mode));
+        ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0) << label;
+        ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
+        struct stat left {};
+        ASSERT_EQ(::lstat(path_.c_str(), &left), 0);
+        // A descriptor opened before the listener starts, reading and writing, as another user
+        // would hold it.
+        const int earlier = ::open(path_.c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(earlier, 0);
+        EXPECT_FALSE(UpdatePipeSignal::send(path_.string()))
+            << label << ": a reader on a FIFO open to others counted as an updater";
+
+        PipeRecorder recorder;
+        {
+            OperationQueue queue;
+            queue.addOperation(std::make_unique<ReadPipeOperation>(&recorder, path_.string()));
+            struct stat fresh {};
+            ASSERT_TRUE(test::processEventsUntil([&] {
+                return ::lstat(path_.c_str(), &fresh) == 0 && fresh.st_ino != left.st_ino;
+            })) << label;
+            EXPECT_TRUE(S_ISFIFO(fresh.st_mode));
+            EXPECT_EQ(fresh.st_mode & 07777, 0600u) << label;
+            ASSERT_EQ(::write(earlier, "fed", 3), 3);
+            test::processEventsUntil([] { return false; }, 300ms);
+            EXPECT_TRUE(recorder.messages.empty()) << label << ": the old FIFO fed it";
+            ASSERT_EQ(signalListener("browser"), 0);
+            ASSERT_TRUE(waitForMessages(recorder, 1));
+        }
+        ::close(earlier);
+        EXPECT_EQ(recorder.messages, std::vector<QString>{"browser"}) << label;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path_))) << "the fresh FIFO is the listener's";
+    }
+}
+
+// One write of up to PIPE_BUF bytes is all there when the listener reads: one signal, even on a
+// FIFO it did not make (which stays at the path between reads) and with a writer that closes
+// only a while after its write.
+TEST_F(PipeTest, OneWriteOfUpToPipeBufBytesIsOneSignal) {
     ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-    ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
-    OperationQueue queue;
-    queue.addOperation(std::make_unique<ReadPipeOperation>(&recorder, path_.string()));
-    ASSERT_EQ(signalListener("after"), 0);
-    ASSERT_TRUE(waitForMessages(recorder, 1));
-    EXPECT_EQ(mode(), 0600u) << "as found";
+    PipeRecorder recorder;
+    start(&recorder);
+    std::size_t expected = 0;
+    for (const std::size_t size : {std::size_t(1025), std::size_t(2000), std::size_t(PIPE_BUF)}) {
+        int writer = -1;
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            return writer >= 0;
+        }));
+        const std::string bytes(size, 'x');
+        ASSERT_EQ(::write(writer, bytes.data(), size), ssize_t(size));
+        std::thread closing([writer] {
+            std::this_thread::sleep_for(300ms);
+            ::close(writer);
+        });
+        ASSERT_TRUE(waitForMessages(recorder, ++expected)) << size;
+        closing.join();
+        test::processEventsUntil([] { return false; }, 500ms);
+        EXPECT_EQ(recorder.messages.size(), expected) << size << " bytes gave more than one signal";
+        EXPECT_EQ(recorder.messages.back(), QString(1024, QChar('x'))) << size;
+        expected = recorder.messages.size();
+    }
 }
 
 TEST_F(PipeTest, AnotherUsersFifoIsNeitherReadNorSignalledNorRemoved) {

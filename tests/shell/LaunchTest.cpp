@@ -1,5 +1,6 @@
 // Runs the real OrvUpdater binary, each test with folders of its own and, where root allows, a
 // private /tmp (tests/support/private_tmp.sh).
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/ScriptedTcpServer.h"
 #include "tests/support/UpdaterFolders.h"
 
@@ -48,6 +49,57 @@ bool eventually(const std::function<bool()>& done, int tries = 400) {
         QThread::msleep(50);
     }
     return false;
+}
+
+// Sends every check of an updater through the proxy at `url`.
+void throughProxy(QProcessEnvironment& environment, const std::string& url) {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
+        environment.insert(name, QString::fromStdString(url));
+    }
+    environment.remove("no_proxy");
+    environment.remove("NO_PROXY");
+}
+
+// The checks an updater has logged as failed so far (orv.check on); `log` keeps what was read.
+qsizetype failedChecks(QProcess& process, QByteArray& log) {
+    process.waitForReadyRead(0);
+    log += process.readAllStandardError();
+    return log.count("check failed");
+}
+
+// Waits until at most one of `launches` runs and `proxy` has seen a check, then a while longer
+// for late ones: one updater and one check are left, the others having ended with 0.
+::testing::AssertionResult oneUpdaterAndOneCheck(const std::vector<QProcess*>& launches,
+                                                 const orv::test::ScriptedTcpServer& proxy) {
+    const auto running = [&] {
+        for (QProcess* process : launches) {
+            process->waitForFinished(0);
+        }
+        return std::count_if(launches.begin(), launches.end(), [](QProcess* process) {
+            return process->state() != QProcess::NotRunning;
+        });
+    };
+    eventually(
+        [&] {
+            QThread::msleep(10);
+            return running() <= 1 && proxy.connections() >= 1;
+        },
+        1000);
+    // The one left shows its window and checks; the stalled check keeps any handed-over signal
+    // from starting another.
+    QThread::msleep(2000);
+    if (running() != 1 || proxy.connections() != 1) {
+        return ::testing::AssertionFailure()
+               << running() << " updaters run, " << proxy.connections() << " checks";
+    }
+    for (QProcess* process : launches) {
+        if (process->state() == QProcess::NotRunning &&
+            (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)) {
+            return ::testing::AssertionFailure()
+                   << "a handing-over launch ended with " << process->exitCode();
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 class LaunchTest : public ::testing::Test {
@@ -189,46 +241,13 @@ TEST_F(LaunchTest, TwentyLaunchesAtOnceGiveOneUpdaterAndOneCheck) {
     // A proxy that answers nobody keeps every check made through it in progress; each check is
     // one connection.
     orv::test::ScriptedTcpServer proxy;
-    const auto throughProxy = [&](QProcessEnvironment& environment) {
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
-            environment.insert(name, QString::fromStdString(proxy.url()));
-        }
-        environment.remove("no_proxy");
-        environment.remove("NO_PROXY");
-    };
     std::vector<QProcess*> launches;
     for (int i = 0; i < 20; ++i) {
-        launches.push_back(start({"4.1"}, throughProxy));
+        launches.push_back(start({"4.1"}, [&](QProcessEnvironment& environment) {
+            throughProxy(environment, proxy.url());
+        }));
     }
-    const auto running = [&] {
-        return std::count_if(launches.begin(), launches.end(), [](QProcess* process) {
-            return process->state() != QProcess::NotRunning;
-        });
-    };
-    ASSERT_TRUE(eventually(
-        [&] {
-            QThread::msleep(10);
-            for (QProcess* process : launches) {
-                process->waitForFinished(0);
-            }
-            return running() <= 1 && proxy.connections() >= 1;
-        },
-        1000))
-        << running() << " updaters run, " << proxy.connections() << " checks";
-    // The one left shows its window and checks; the stalled check keeps any handed-over signal
-    // from starting another.
-    QThread::msleep(2000);
-    for (QProcess* process : launches) {
-        process->waitForFinished(0);
-    }
-    EXPECT_EQ(running(), 1);
-    EXPECT_EQ(proxy.connections(), 1);
-    for (QProcess* process : launches) {
-        if (process->state() == QProcess::NotRunning) {
-            EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(process->exitCode(), 0);
-        }
-    }
+    EXPECT_TRUE(oneUpdaterAndOneCheck(launches, proxy));
 }
 
 // Tests with a second real user: root runs them, the intruder is `nobody`.
@@ -255,6 +274,9 @@ class TwoUserLaunchTest : public LaunchTest {
                    ? process->exitCode()
                    : -1;
     }
+
+    // Where the lock lived without a runtime folder before it moved to the state folder.
+    static constexpr const char* kOldLockFolder = "/tmp/OrvUpdater-0";
 
     static bool foreignFifo(const char* path) {
         struct stat status {};
@@ -289,21 +311,102 @@ TEST_F(TwoUserLaunchTest, AnotherUsersFifoFeedsTheUpdaterNothing) {
     EXPECT_EQ(updater->state(), QProcess::Running);
 }
 
-TEST_F(TwoUserLaunchTest, AnotherUsersFolderAtTheLockFallbackDoesNotSilenceTheUpdater) {
-    // Without a runtime folder the lock lives in /tmp/OrvUpdater-<uid>; the intruder made that
-    // folder first, holds a lock in it and keeps a reader on the pipe.
-    const QString folder = "/tmp/OrvUpdater-0";
+// Without a runtime folder the lock once lived in /tmp/OrvUpdater-<uid>. The intruder made that
+// folder first and holds a lock in it, and keeps a reader on a FIFO of its own at the pipe path;
+// three launches still give one window and one check.
+TEST_F(TwoUserLaunchTest, SquatsOnTheOldLockFolderAndThePipeGiveOneUpdaterAndOneCheck) {
     QProcess* intruder = asNobody(
         QString("mkdir -m 777 %1 && touch %1/OrvUpdater.lock && chmod 666 %1/OrvUpdater.lock"
                 " && mkfifo -m 666 %2 && exec 3<>%2 && exec flock %1/OrvUpdater.lock "
                 "sleep 600")
-            .arg(folder, kUpdatePipe));
+            .arg(kOldLockFolder, kUpdatePipe));
     ASSERT_TRUE(eventually([&] { return listensOnPipe(intruder->processId()); }));
-    QProcess* updater = start(
-        {"4.1"}, [](QProcessEnvironment& environment) { environment.remove("XDG_RUNTIME_DIR"); });
-    EXPECT_FALSE(updater->waitForFinished(3000));
-    ASSERT_TRUE(orv::test::stopChild(*updater));
-    EXPECT_TRUE(updater->readAllStandardError().contains("owned by another user"));
+    orv::test::ScriptedTcpServer proxy;
+    std::vector<QProcess*> launches;
+    for (int i = 0; i < 3; ++i) {
+        launches.push_back(start({"4.1"}, [&](QProcessEnvironment& environment) {
+            environment.remove("XDG_RUNTIME_DIR");
+            throughProxy(environment, proxy.url());
+        }));
+    }
+    EXPECT_TRUE(oneUpdaterAndOneCheck(launches, proxy));
+    EXPECT_TRUE(QFile::exists(folders_.state() + "/OrvBrowser/OrvUpdater.lock"))
+        << "the lock lives in the user's state folder";
+}
+
+// An own FIFO that an earlier version left open to others (0666), held open by another user who
+// also squats the old lock folder: the updater neither takes that reader for an updater of its
+// own nor keeps the FIFO, with the lock in its state folder and without any lock.
+TEST_F(TwoUserLaunchTest, AnOwnLeftoverFifoHeldByAnotherUserDoesNotSilenceTheUpdater) {
+    // A state folder whose OrvBrowser folder another user made (root could make one of its own
+    // in any folder).
+    const QString foreignState = "/tmp/state-of-nobody";
+    ASSERT_EQ(runAsNobody(QString("mkdir -p -m 700 %1/OrvBrowser").arg(foreignState)), 0);
+    struct Case {
+        const char* what;
+        QString state;
+    };
+    const Case cases[] = {
+        {"lock in the state folder", folders_.state()},
+        {"no lock: the state folder is another user's", foreignState},
+    };
+    for (const Case& c : cases) {
+        struct stat left {};
+        ASSERT_EQ(::mkfifo(kUpdatePipe, 0600), 0) << c.what;
+        ASSERT_EQ(::chmod(kUpdatePipe, 0666), 0);
+        ASSERT_EQ(::lstat(kUpdatePipe, &left), 0);
+        QProcess* intruder = asNobody(QString("mkdir -p -m 777 %1 && exec 3<>%2 && exec sleep 600")
+                                          .arg(kOldLockFolder, kUpdatePipe));
+        ASSERT_TRUE(eventually([&] { return listensOnPipe(intruder->processId()); })) << c.what;
+
+        QProcess* updater = start({"4.1"}, [&](QProcessEnvironment& environment) {
+            environment.remove("XDG_RUNTIME_DIR");
+            environment.insert("XDG_STATE_HOME", c.state);
+        });
+        EXPECT_FALSE(updater->waitForFinished(3000)) << c.what << ": silenced";
+        EXPECT_TRUE(eventually([&] { return listensOnPipe(updater->processId()); })) << c.what;
+        struct stat fresh {};
+        ASSERT_EQ(::lstat(kUpdatePipe, &fresh), 0) << c.what;
+        EXPECT_NE(fresh.st_ino, left.st_ino) << c.what << ": the FIFO open to others was kept";
+        EXPECT_EQ(fresh.st_mode & 07777, 0600u) << c.what;
+        EXPECT_TRUE(signalUpdater()) << c.what;
+        ASSERT_TRUE(orv::test::stopChild(*updater)) << c.what;
+        orv::test::stopChild(*intruder);
+        ::unlink(kUpdatePipe);
+    }
+}
+
+// A descriptor another user opened on that FIFO before the updater started reaches nothing,
+// while the browser's signal still starts a check. Every check fails at once (through a proxy
+// that refuses), so each one shows in the log.
+TEST_F(TwoUserLaunchTest, AnotherUsersDescriptorOpenedBeforeStartFeedsNothing) {
+    ASSERT_EQ(::mkfifo(kUpdatePipe, 0600), 0);
+    ASSERT_EQ(::chmod(kUpdatePipe, 0666), 0);
+    QProcess* intruder = asNobody(
+        QString("exec 3<>%1 && read go && printf fed >&3 && echo written && exec sleep 600")
+            .arg(kUpdatePipe));
+    ASSERT_TRUE(eventually([&] { return listensOnPipe(intruder->processId()); }));
+    int port = 0;
+    const int refusing = orv::test::loopbackSocket(0, port);  // bound, never listening
+    ASSERT_GE(refusing, 0);
+    QProcess* updater = start({"4.1"}, [&](QProcessEnvironment& environment) {
+        throughProxy(environment, "http://127.0.0.1:" + std::to_string(port));
+        environment.insert("QT_LOGGING_RULES", "orv.pipe=true;orv.check=true");
+    });
+    ASSERT_TRUE(updater->waitForStarted(10000));
+    QByteArray log;
+    ASSERT_TRUE(eventually([&] {
+        return failedChecks(*updater, log) == 1 && listensOnPipe(updater->processId());
+    })) << log.toStdString();
+
+    intruder->write("go\n");
+    ASSERT_TRUE(intruder->waitForReadyRead(10000)) << "the other user did not write";
+    EXPECT_FALSE(eventually([&] { return failedChecks(*updater, log) > 1; }, 60))
+        << "another user's descriptor started a check";
+    EXPECT_TRUE(signalUpdater());
+    EXPECT_TRUE(eventually([&] { return failedChecks(*updater, log) == 2; })) << log.toStdString();
+    EXPECT_TRUE(orv::test::stopChild(*updater));
+    ::close(refusing);
 }
 
 }  // namespace

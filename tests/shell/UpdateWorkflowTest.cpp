@@ -1,9 +1,12 @@
 // The whole update through the real window, operations and update-service stand-in.
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/QtTestSupport.h"
+#include "tests/support/SecondUser.h"
+#include "tests/support/UpdaterFolders.h"
 #include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/UpdateServiceSimulator.h"
 #include "updater/services/OrvVersionUpdateOperation.h"
+#include "updater/services/PelProcessInfo.h"
 #include "updater/services/ReadPipeOperation.h"
 #include "updater/shell/UpdateWindow.h"
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
@@ -464,6 +467,49 @@ TEST_F(UpdateWorkflowTest, FloodOfSignalsWhileTheServiceStallsRunsOneCheck) {
     // The stalled check answers for all of them.
     simulator_->stop();
     EXPECT_TRUE(reaches(controller, CheckNoNeedUpdate)) << controller.updateState();
+}
+
+// On a shared machine, a browser of another user is not this user's: the finished download does
+// not ask to quit it. The updater's own question (the process table, not a stand-in answer) is
+// asked once with another user's browser running and once with this user's.
+TEST_F(UpdateWorkflowTest, OnlyABrowserOfThisUserIsAskedToQuit) {
+    const auto other = test::secondUser();
+    if (!other) {
+        GTEST_SKIP() << test::kNoSecondUserReason;
+    }
+    if (isProcessRunning("OrvBrowser")) {
+        GTEST_SKIP() << "a browser of this user runs on this machine";
+    }
+    struct Case {
+        const char* what;
+        QStringList browser;  // how it is started
+        std::int32_t state;
+    };
+    const QString standIn = ORV_BROWSER_STANDIN;
+    const Case cases[] = {
+        {"another user's browser",
+         {"setpriv", "--reuid=" + QString::number(other->uid),
+          "--regid=" + QString::number(other->gid), "--clear-groups", "--", standIn, "--stay"},
+         DownloadSuccessAppNotRunning},
+        {"this user's browser", {standIn, "--stay"}, DownloadSuccessAppRunning},
+    };
+    for (const Case& c : cases) {
+        QProcess browser;
+        browser.start(c.browser.front(), c.browser.mid(1));
+        ASSERT_TRUE(browser.waitForReadyRead(10000)) << c.what;  // "staying"
+        ASSERT_NO_FATAL_FAILURE(serve(64 * 1024));
+        auto e = environment();
+        e.isBrowserRunning = OrvAboutWindowController::Environment::system().isBrowserRunning;
+        UpdateWindow updateWindow(std::move(e));
+        updateWindow.show();
+        OrvAboutWindowController& controller = updateWindow.controller();
+        ASSERT_TRUE(reaches(controller, CheckUpdate)) << c.what;
+        updateWindow.installButton()->click();
+        EXPECT_TRUE(reaches(controller, c.state)) << c.what << ": " << controller.updateState();
+        test::stopChild(browser);
+        simulator_->stop();
+        server_.join();
+    }
 }
 
 }  // namespace

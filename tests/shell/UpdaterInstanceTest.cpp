@@ -44,19 +44,50 @@ TEST(UpdaterInstance, AFolderOthersCanChangeDecidesNothing) {
     ::unlink(link.c_str());
 }
 
-TEST(UpdaterInstance, TheLockLivesInAPrivateRuntimeFolderElseUnderTmp) {
+TEST(UpdaterInstance, TheLockLivesInAPrivateRuntimeFolderElseInTheUsersStateFolder) {
     QTemporaryDir runtime;
     const std::string folder = runtime.path().toStdString();
     const uid_t uid = ::geteuid();
-    const std::string fallback = "/tmp/OrvUpdater-" + std::to_string(uid);
-    EXPECT_EQ(UpdaterInstance::lockFolder(folder.c_str(), uid), folder);
-    for (const char* value : {static_cast<const char*>(nullptr), "", "relative"}) {
-        EXPECT_EQ(UpdaterInstance::lockFolder(value, uid), fallback) << (value ? value : "unset");
+    const char* const none = nullptr;
+    struct Case {
+        const char* runtime;
+        const char* state;
+        const char* home;
+        uid_t uid;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {folder.c_str(), "/s", "/h", uid, folder},
+        {none, "/s", "/h", uid, "/s/OrvBrowser"},
+        {"", "/s", "/h", uid, "/s/OrvBrowser"},
+        {"relative", none, "/h", uid, "/h/.local/state/OrvBrowser"},
+        {folder.c_str(), "relative", "/h", uid + 1, "/h/.local/state/OrvBrowser"},
+        {none, "", "relative", uid, ""},
+        {none, none, none, uid, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UpdaterInstance::lockFolder(c.runtime, c.state, c.home, c.uid), c.expected)
+            << (c.runtime ? c.runtime : "unset") << " " << (c.state ? c.state : "unset");
     }
-    EXPECT_EQ(UpdaterInstance::lockFolder(folder.c_str(), uid + 1),
-              "/tmp/OrvUpdater-" + std::to_string(uid + 1));
     ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
-    EXPECT_EQ(UpdaterInstance::lockFolder(folder.c_str(), uid), fallback);
+    EXPECT_EQ(UpdaterInstance::lockFolder(folder.c_str(), "/s", "/h", uid), "/s/OrvBrowser");
+}
+
+TEST(UpdaterInstance, WithoutAnyFolderThereIsNoLock) {
+    UpdaterInstance instance;
+    EXPECT_EQ(instance.claim(std::string()), UpdaterInstance::Role::Unknown);
+}
+
+TEST(UpdaterInstance, TheStateFolderIsMadePrivate) {
+    QTemporaryDir home;
+    const std::string folder = UpdaterInstance::lockFolder(
+        nullptr, nullptr, home.path().toStdString().c_str(), ::geteuid());
+    UpdaterInstance instance;
+    EXPECT_EQ(instance.claim(folder), UpdaterInstance::Role::First);
+    struct stat made {};
+    ASSERT_EQ(::lstat(folder.c_str(), &made), 0);
+    EXPECT_TRUE(S_ISDIR(made.st_mode));
+    EXPECT_EQ(made.st_mode & 07777, 0700u);
 }
 
 }  // namespace

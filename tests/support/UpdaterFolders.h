@@ -15,13 +15,14 @@ namespace orv::test {
 inline constexpr const char* kUpdatePipe = "/tmp/orvbrowser_update_pipe";
 
 // The folders of one test's updaters, all in a temporary folder of their own: home, config,
-// cache and a private runtime folder, which holds the one-updater lock. Updaters started with
-// them never meet a real updater's lock, settings or partial downloads.
+// cache, state and a private runtime folder, which holds the one-updater lock (without it, the
+// state folder does). Updaters started with them never meet a real updater's lock, settings or
+// partial downloads.
 class UpdaterFolders {
   public:
     UpdaterFolders() {
         QDir root(root_.path());
-        for (const char* name : {"config", "cache", "runtime"}) {
+        for (const char* name : {"config", "cache", "state", "runtime"}) {
             root.mkdir(name);
         }
         QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -29,12 +30,14 @@ class UpdaterFolders {
     QString path(const char* name) const { return QDir(root_.path()).filePath(name); }
     QString config() const { return path("config"); }
     QString runtime() const { return path("runtime"); }
+    QString state() const { return path("state"); }
 
     // Points the updater's folders at these, in `environment`.
     void apply(QProcessEnvironment& environment) const {
         environment.insert("HOME", root_.path());
         environment.insert("XDG_CONFIG_HOME", config());
         environment.insert("XDG_CACHE_HOME", path("cache"));
+        environment.insert("XDG_STATE_HOME", state());
         environment.insert("XDG_RUNTIME_DIR", runtime());
     }
 

@@ -2,12 +2,15 @@
 
 #include "updater/services/ProcProcessNameSource.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
 namespace orv {
 
-PelProcessInfo::PelProcessInfo() : PelProcessInfo(std::make_shared<ProcProcessNameSource>()) {}
+PelProcessInfo::PelProcessInfo()
+    : PelProcessInfo(std::make_shared<ProcProcessNameSource>("/proc", ::geteuid())) {}
 
 PelProcessInfo::PelProcessInfo(std::shared_ptr<ProcessNameSource> source)
     : source_(std::move(source)) {}

@@ -13,7 +13,7 @@ namespace orv {
 // Without a snapshot (never refreshed, or the last refresh failed) every name counts as present.
 class PelProcessInfo {
   public:
-    // Snapshots come from /proc.
+    // Snapshots come from /proc and hold only this user's processes (effective user).
     PelProcessInfo();
     explicit PelProcessInfo(std::shared_ptr<ProcessNameSource> source);
 
@@ -37,7 +37,8 @@ class PelProcessInfo {
     std::shared_ptr<ProcessNameSource> source_;
 };
 
-// Takes a fresh snapshot and asks it for `name` (e.g. "OrvBrowser"). Nothing is cached.
+// Takes a fresh snapshot of this user's processes and asks it for `name` (e.g. "OrvBrowser").
+// Nothing is cached.
 bool isProcessRunning(const std::string& name);
 
 }  // namespace orv

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string_view>
 
 namespace orv {
 
@@ -22,10 +24,36 @@ bool isPid(const char* name) {
     return true;
 }
 
+// Reads at most `size` bytes of the file at `path` under `dirFd`; -1 when it cannot be read.
+ssize_t readSmallFile(int dirFd, const std::string& path, char* buffer, std::size_t size) {
+    const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;  // the process ended meanwhile
+    }
+    const ssize_t n = ::read(fd, buffer, size);
+    ::close(fd);
+    return n;
+}
+
+// The effective user on the "Uid:" line (real, effective, saved, file system) of a status file.
+std::optional<uid_t> effectiveUser(std::string_view status) {
+    const std::size_t line = status.find("\nUid:");
+    if (line == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string text(status.substr(line + 5, 64));
+    unsigned long real = 0;
+    unsigned long effective = 0;
+    if (std::sscanf(text.c_str(), "%lu %lu", &real, &effective) != 2) {
+        return std::nullopt;
+    }
+    return uid_t(effective);
+}
+
 }  // namespace
 
-ProcProcessNameSource::ProcProcessNameSource(std::string procRoot)
-    : procRoot_(std::move(procRoot)) {}
+ProcProcessNameSource::ProcProcessNameSource(std::string procRoot, std::optional<uid_t> owner)
+    : procRoot_(std::move(procRoot)), owner_(owner) {}
 
 int ProcProcessNameSource::processNames(std::vector<std::string>& names) {
     names.clear();
@@ -48,14 +76,18 @@ int ProcProcessNameSource::processNames(std::vector<std::string>& names) {
         if (!isPid(entry->d_name)) {
             continue;
         }
-        path.assign(entry->d_name).append("/comm");
-        const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            continue;  // the process ended meanwhile
+        if (owner_) {
+            // The status file's Uid line comes well before its first 2 KiB end.
+            char status[2048];
+            path.assign(entry->d_name).append("/status");
+            const ssize_t n = readSmallFile(dirFd, path, status, sizeof status);
+            if (n < 0 || effectiveUser(std::string_view(status, std::size_t(n))) != owner_) {
+                continue;
+            }
         }
         char buffer[64];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        ::close(fd);
+        path.assign(entry->d_name).append("/comm");
+        const ssize_t n = readSmallFile(dirFd, path, buffer, sizeof buffer);
         if (n < 0) {
             continue;
         }

@@ -10,21 +10,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace orv {
 
 namespace {
 
+// Whether a FIFO of this user can be opened by no one else. One with any other mode may have been
+// opened by another user while it was open to them; such a descriptor outlives any chmod.
+bool isPrivateFifo(const struct stat& status, uid_t user) {
+    return S_ISFIFO(status.st_mode) && status.st_uid == user && (status.st_mode & 07777) == 0600;
+}
+
 // Opens this user's FIFO at `path` for reading without blocking and without following a link,
 // making it (mode 0600) when the path is free. Removes a stray regular file or symbolic link of
-// this user. A FIFO of another user is left alone: its owner could read the browser's signals
-// or feed the listener signals of their own. -1 when there is no usable FIFO, with the reason in
-// `refusal`; `created` tells whether this call made the FIFO.
+// this user, and replaces an own FIFO whose mode is not 0600 by a fresh one, so that descriptors
+// others opened on the old one reach nothing. A FIFO of another user is left alone: its owner
+// could read the browser's signals or feed the listener signals of their own. -1 when there is
+// no usable FIFO, with the reason in `refusal`; `created` tells whether this call made the FIFO.
 int openFifo(const std::string& path, bool& created, const char*& refusal) {
     const uid_t user = ::geteuid();
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         created = ::mkfifo(path.c_str(), 0600) == 0;
         struct stat before {};
         if (::lstat(path.c_str(), &before) != 0) {
@@ -43,6 +52,13 @@ int openFifo(const std::string& path, bool& created, const char*& refusal) {
             refusal = "the FIFO there belongs to another user";
             return -1;
         }
+        if (!created && !isPrivateFifo(before, user)) {
+            if (::unlink(path.c_str()) == 0) {
+                continue;  // made afresh, 0600
+            }
+            refusal = "the FIFO there is open to others and cannot be replaced";
+            return -1;
+        }
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             refusal = "it cannot be opened";
@@ -55,8 +71,8 @@ int openFifo(const std::string& path, bool& created, const char*& refusal) {
             refusal = "the FIFO was replaced while it was opened";
             return -1;
         }
-        // A FIFO of this user left by an earlier version may be writable by others.
-        if ((after.st_mode & 077) != 0) {
+        // A umask can take bits from the mode it was made with; no one else could open it.
+        if (created && (after.st_mode & 07777) != 0600) {
             ::fchmod(fd, 0600);
         }
         return fd;
@@ -80,6 +96,16 @@ void closeFifo(const std::string& path, int fd, bool created) {
         ::unlink(path.c_str());
     }
     ::close(fd);
+}
+
+// On a FIFO that stays at the path, the close of the writer just read belongs to its signal:
+// waits for it (at most kPathCheckMs, or until woken), or a reader opened next beside that
+// writer would take the close for a signal of its own.
+void awaitWriterClose(int fd, int wakeFd) {
+    pollfd fds[2] = {{fd, 0, 0}, {wakeFd, POLLIN, 0}};  // a hang-up is reported unasked
+    while (::poll(fds, wakeFd >= 0 ? 2 : 1, ReadPipeOperation::kPathCheckMs) < 0 &&
+           errno == EINTR) {
+    }
 }
 
 }  // namespace
@@ -131,7 +157,9 @@ QString ReadPipeOperation::readPipe(const std::string& path) {
 
 ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path, int wakeFd) {
     PipeRead result;
-    char buffer[kBufferSize];
+    // One read takes all that one write of up to PIPE_BUF bytes put there at once, so that none of
+    // it is left for another message; the message is its first kBufferSize bytes.
+    char buffer[PIPE_BUF];
     std::memset(buffer, 0, sizeof buffer);
     bool created = false;
     int fd = openFifo(path, created, result.refusal);
@@ -174,9 +202,12 @@ ReadPipeOperation::PipeRead ReadPipeOperation::readPipe(const std::string& path,
             break;
         }
     }
+    if (n > 0 && !created) {
+        awaitWriterClose(fd, wakeFd);
+    }
     closeFifo(path, fd, created);
     result.status = PipeRead::Status::Message;
-    result.message = messageFromBytes(buffer, n > 0 ? std::size_t(n) : 0);
+    result.message = messageFromBytes(buffer, n > 0 ? std::min(std::size_t(n), kBufferSize) : 0);
     return result;
 }
 

@@ -11,15 +11,19 @@ namespace orv {
 
 // Listens on a named pipe for signals from the browser and reports each one to its observer as
 // finishReadPipe(QString message), waiting until it is handled; the message is a null QString
-// when its bytes are not UTF-8. One open-write-close by a writer is one signal.
+// when its bytes are not UTF-8. One open-write-close by a writer is one signal, and one read
+// takes all a single write of up to PIPE_BUF bytes put there: its first kBufferSize bytes are the
+// message, the rest is dropped with it.
 //
 // Only a FIFO of this user is ever read, never through a link; one it makes has mode 0600. A
-// regular file or symbolic link of this user found at the path is removed; anything else there
-// (a directory, another user's FIFO or file) makes the listener back off and try again later,
-// logging why in orv.pipe. When the path is removed or replaced while the listener waits, it moves
-// to a FIFO at the path within kPathCheckMs. A FIFO found at the path is used but never removed:
-// only the listener that created a FIFO removes it, after each message and when cancelled.
-// Cancelling wakes the listener from its wait and main() returns.
+// regular file or symbolic link of this user found at the path is removed, and so is a FIFO of
+// this user with any mode but 0600, which is made afresh: another user may hold a descriptor of
+// it, which a chmod would not close. Anything else there (a directory, another user's FIFO or
+// file) makes the listener back off and try again later, logging why in orv.pipe. When the path
+// is removed or replaced while the listener waits, it moves to a FIFO at the path within
+// kPathCheckMs. A 0600 FIFO found at the path is used but never removed: only the listener that
+// created a FIFO removes it, after each message and when cancelled. Cancelling wakes the listener
+// from its wait and main() returns.
 class ReadPipeOperation : public Operation {
   public:
     static constexpr const char* kDefaultPath = "/tmp/orvbrowser_update_pipe";
@@ -41,9 +45,9 @@ class ReadPipeOperation : public Operation {
 
     void main() override;
 
-    // Creates the FIFO, waits for one writer, reads once (at most 1024 bytes, up to the first
-    // NUL), removes the FIFO if it made it and returns the message. A null QString when the bytes
-    // are not UTF-8 or the path is unusable.
+    // Creates the FIFO, waits for one writer, reads once (the message: at most 1024 bytes, up to
+    // the first NUL), removes the FIFO if it made it and returns the message. A null QString when
+    // the bytes are not UTF-8 or the path is unusable.
     static QString readPipe(const std::string& path = kDefaultPath);
     // The same, also returning early (Woken) once `wakeFd` becomes readable.
     static PipeRead readPipe(const std::string& path, int wakeFd);

@@ -8,8 +8,11 @@ namespace orv {
 
 namespace {
 
+// A FIFO others could have opened (any mode but 0600) may have their reader on it: no sign of
+// an updater of this user. The listener makes such a FIFO afresh.
 bool isOwnFifo(const struct stat& status) {
-    return S_ISFIFO(status.st_mode) && status.st_uid == ::geteuid();
+    return S_ISFIFO(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & 07777) == 0600;
 }
 
 }  // namespace

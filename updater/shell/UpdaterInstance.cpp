@@ -11,17 +11,35 @@
 
 namespace orv {
 
-std::string UpdaterInstance::lockFolder(const char* xdgRuntimeDir, uid_t uid) {
+namespace {
+
+bool isAbsolute(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
+
+}  // namespace
+
+std::string UpdaterInstance::lockFolder(const char* xdgRuntimeDir, const char* xdgStateHome,
+                                        const char* home, uid_t uid) {
     struct stat status {};
-    if (xdgRuntimeDir != nullptr && xdgRuntimeDir[0] == '/' &&
-        ::lstat(xdgRuntimeDir, &status) == 0 &&
+    if (isAbsolute(xdgRuntimeDir) && ::lstat(xdgRuntimeDir, &status) == 0 &&
         PrivateFolder::check(status, uid) == PrivateFolder::Status::Ready) {
         return xdgRuntimeDir;
     }
-    return "/tmp/OrvUpdater-" + std::to_string(uid);
+    if (isAbsolute(xdgStateHome)) {
+        return std::string(xdgStateHome) + "/OrvBrowser";
+    }
+    if (isAbsolute(home)) {
+        return std::string(home) + "/.local/state/OrvBrowser";
+    }
+    return {};
 }
 
 UpdaterInstance::Role UpdaterInstance::claim(const std::string& folder) {
+    if (folder.empty()) {
+        qCInfo(pipeLog, "no one-updater lock: no runtime, state or home folder is set");
+        return Role::Unknown;
+    }
     const PrivateFolder::Status status = PrivateFolder::prepare(folder);
     if (status != PrivateFolder::Status::Ready) {
         qCInfo(pipeLog, "no one-updater lock: folder %s is %s", folder.c_str(),
@@ -46,7 +64,8 @@ UpdaterInstance::Role UpdaterInstance::claim(const std::string& folder) {
 }
 
 UpdaterInstance::Role UpdaterInstance::claim() {
-    return claim(lockFolder(std::getenv("XDG_RUNTIME_DIR"), ::geteuid()));
+    return claim(lockFolder(std::getenv("XDG_RUNTIME_DIR"), std::getenv("XDG_STATE_HOME"),
+                            std::getenv("HOME"), ::geteuid()));
 }
 
 }  // namespace orv
