@@ -163,7 +163,8 @@ NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value) {
     if (variable != NPPVpluginScriptableNPObject) {
         return NPERR_GENERIC_ERROR;
     }
-    NPObject* object = orv::Browser::createObject(instance, &scriptingClass);
+    NPObject* object =
+        orv::Browser::createObject(instance, orv::LoginCheckObject::classFor(instance));
     if (object == nullptr) {
         return NPERR_GENERIC_ERROR;
     }
