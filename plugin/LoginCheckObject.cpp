@@ -202,10 +202,6 @@ NPClass* LoginCheckObject::classFor(NPP npp) {
     return refusal(npp).empty() ? &scriptingClass : &refusedScriptingClass;
 }
 
-}  // namespace orv
-
-namespace orv {
-
 // The same functions under a record of their own for pages refused when their object is made: a
 // browser that remembers per class the methods it found (QtWebKit does) then never shows such a
 // page a method that an allowed page used.
