@@ -346,7 +346,9 @@ TEST_F(ScriptableObjectTest, TheClassOfAnObjectKeepsRefusedPagesApart) {
                   method.clientData ? voidValue() : method.allowed)
             << method.name;
     }
-    EXPECT_EQ(log.take().front(),
+    const std::vector<std::string> lines = log.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(),
               "OrvLoginCheckPlugin: GetPVACount refused: the object was made for a refused page");
     EXPECT_EQ(simulator.stop(), std::vector<int>{103});
     expectCleanHost(host);
