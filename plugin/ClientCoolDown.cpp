@@ -1,7 +1,5 @@
 #include "plugin/ClientCoolDown.h"
 
-#include <utility>
-
 namespace orv {
 
 ClientCoolDown::ClientCoolDown(Clock::duration duration) : duration_(duration) {}
