@@ -19,6 +19,22 @@ namespace orv {
 
 namespace {
 
+constexpr NPClass kLoginCheckClass = {
+    NP_CLASS_STRUCT_VERSION_CTOR,
+    &NPP_Allocate,
+    &NPP_Deallocate,
+    &NPP_Invalidate,
+    &NPP_HasMethod,
+    &NPP_Invoke,
+    nullptr,
+    &NPP_HasProperty,
+    &NPP_GetProperty,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
 LoginCheckObject* asLoginCheck(NPObject* npobj) {
     // The header is the first member, so the object and its header share one address.
     return reinterpret_cast<LoginCheckObject*>(npobj);
@@ -87,7 +103,8 @@ class PropertyValue {
     PropertyValue(NPP npp, NPObject* object, const char* name) {
         value_.type = NPVariantType_Void;
         value_.value.objectValue = nullptr;
-        held_ = Browser::getProperty(npp, object, Browser::getStringIdentifier(name), &value_);
+        held_ = object != nullptr &&
+                Browser::getProperty(npp, object, Browser::getStringIdentifier(name), &value_);
     }
     ~PropertyValue() {
         if (held_) {
@@ -119,7 +136,10 @@ bool isClientDataAllowed(const MethodTable::Method& method, NPObject* npobj) {
     if (!method.clientData) {
         return true;
     }
-    const std::string refusal = LoginCheckObject::refusal(asLoginCheck(npobj));
+    std::string refusal = LoginCheckObject::refusal(asLoginCheck(npobj));
+    if (refusal.empty() && npobj->_class != &scriptingClass) {
+        refusal = "the object was made for a refused page";
+    }
     if (!refusal.empty()) {
         DiagnosticLog::write(std::string(method.name) + " refused: " + refusal);
     }
@@ -133,20 +153,27 @@ bool LoginCheckObject::originIsAllowed(const LoginCheckObject* object) {
 }
 
 std::string LoginCheckObject::refusal(const LoginCheckObject* object) {
-    if (object == nullptr || object->npp == nullptr) {
+    if (object == nullptr) {
+        return "the instance is gone";
+    }
+    return refusal(object->npp);
+}
+
+std::string LoginCheckObject::refusal(NPP npp) {
+    if (npp == nullptr) {
         return "the instance is gone";
     }
     NPObject* windowObject = nullptr;
-    if (Browser::getValue(object->npp, NPNVWindowNPObject, &windowObject) != NPERR_NO_ERROR ||
+    if (Browser::getValue(npp, NPNVWindowNPObject, &windowObject) != NPERR_NO_ERROR ||
         windowObject == nullptr) {
         return "no window object";
     }
     const BrowserObject window(windowObject);
-    const PropertyValue location(object->npp, window.get(), "location");
+    const PropertyValue location(npp, window.get(), "location");
     if (location.object() == nullptr) {
         return "no page location";
     }
-    const PropertyValue href(object->npp, location.object(), "href");
+    const PropertyValue href(npp, location.object(), "href");
     const auto text = href.text();
     if (!text) {
         return "no page address";
@@ -158,8 +185,27 @@ std::string LoginCheckObject::refusal(const LoginCheckObject* object) {
     if (!AllowedOrigins::configured().contains(*origin)) {
         return "origin " + *origin + " is not allowed";
     }
+    // A page that set document.domain lets pages of every site under that domain script it.
+    const PropertyValue document(npp, window.get(), "document");
+    const PropertyValue domain(npp, document.object(), "domain");
+    const auto domainText = domain.text();
+    if (!domainText) {
+        return "no document domain";
+    }
+    if (!OriginParser::isHostOf(*domainText, *origin)) {
+        return "document.domain differs from the host of " + *origin;
+    }
     return {};
 }
+
+NPClass* LoginCheckObject::classFor(NPP npp) {
+    return refusal(npp).empty() ? &scriptingClass : &refusedScriptingClass;
+}
+
+// The same functions under a record of their own for pages refused when their object is made: a
+// browser that remembers per class the methods it found (QtWebKit does) then never shows such a
+// page a method that an allowed page used.
+NPClass refusedScriptingClass = kLoginCheckClass;
 
 }  // namespace orv
 
@@ -169,21 +215,7 @@ using orv::MethodTable;
 
 extern "C" {
 
-NPClass scriptingClass = {
-    NP_CLASS_STRUCT_VERSION_CTOR,
-    &NPP_Allocate,
-    &NPP_Deallocate,
-    &NPP_Invalidate,
-    &NPP_HasMethod,
-    &NPP_Invoke,
-    nullptr,
-    &NPP_HasProperty,
-    &NPP_GetProperty,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+NPClass scriptingClass = orv::kLoginCheckClass;
 
 NPObject* NPP_Allocate(NPP npp, NPClass* aClass) {
     auto* object = new (std::nothrow) LoginCheckObject{};

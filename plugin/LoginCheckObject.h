@@ -18,7 +18,13 @@ struct LoginCheckObject {
     static bool originIsAllowed(const LoginCheckObject* object);
     // Why it may not ("origin https://a.example is not allowed"); empty when it may.
     static std::string refusal(const LoginCheckObject* object);
+    static std::string refusal(NPP npp);
+    // The class record for a new object of the instance: scriptingClass while its page is
+    // allowed, else refusedScriptingClass, whose objects never give client data.
+    static NPClass* classFor(NPP npp);
 };
+
+extern NPClass refusedScriptingClass;
 
 }  // namespace orv
 

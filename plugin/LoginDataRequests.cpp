@@ -1,12 +1,16 @@
 #include "plugin/LoginDataRequests.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "plugin/CBoundary.h"
+#include "plugin/ClientCoolDown.h"
 #include "plugin/DiagnosticLog.h"
 #include "plugin/MessagePortClient.h"
-#include "plugin/MessagePortPath.h"
+#include "plugin/MessagePortLocator.h"
 #include "plugin/ReplyDecoder.h"
 
 namespace {
@@ -21,13 +25,35 @@ enum : int32_t {
     kWebSt = 109,
 };
 
+using orv::ClientCoolDown;
+using orv::MessagePortClient;
+
+// Both last as long as the plug-in stays loaded; the browser calls on one thread.
+orv::MessagePortLocator portLocator;
+ClientCoolDown coolDown;
+
 std::optional<std::string> ask(int32_t messageId) {
-    orv::MessagePortClient::Failure failure = orv::MessagePortClient::Failure::None;
-    auto reply =
-        orv::MessagePortClient(orv::MessagePortPath::current()).request(messageId, &failure);
-    if (!reply) {
-        orv::DiagnosticLog::write("message " + std::to_string(messageId) + ": " +
-                                  orv::MessagePortClient::describe(failure));
+    const std::string port = portLocator.socketPath(std::getenv("XDG_RUNTIME_DIR"), geteuid());
+    if (!coolDown.mayAsk(port, ClientCoolDown::Clock::now())) {
+        return std::nullopt;
+    }
+    MessagePortClient::Failure failure = MessagePortClient::Failure::None;
+    auto reply = MessagePortClient(port).request(messageId, &failure);
+    if (reply) {
+        return reply;
+    }
+    orv::DiagnosticLog::write("message " + std::to_string(messageId) + ": " +
+                              MessagePortClient::describe(failure));
+    if (failure == MessagePortClient::Failure::BadPath ||
+        failure == MessagePortClient::Failure::NotOwnSocket ||
+        failure == MessagePortClient::Failure::Connect) {
+        portLocator.forget();
+    }
+    if (MessagePortClient::timedOut(failure)) {
+        coolDown.timedOut(port, ClientCoolDown::Clock::now());
+        orv::DiagnosticLog::write(
+            "the messaging client does not answer: requests answer empty for " +
+            std::to_string(ClientCoolDown::kDuration.count()) + " s");
     }
     return reply;
 }

@@ -140,6 +140,12 @@ bool receiveAll(int fd, uint8_t* data, size_t size, Clock::time_point deadline) 
     return true;
 }
 
+// A step that failed once its deadline had passed waited it out; one that failed before did not.
+MessagePortClient::Failure failedBy(Clock::time_point deadline, MessagePortClient::Failure early,
+                                    MessagePortClient::Failure late) {
+    return remainingMs(deadline) > 0 ? early : late;
+}
+
 }  // namespace
 
 MessagePortClient::MessagePortClient(std::string socketPath, std::chrono::milliseconds sendTimeout,
@@ -157,17 +163,25 @@ const char* MessagePortClient::describe(Failure failure) {
         case Failure::NotOwnSocket:
             return "no socket of this user at the port path";
         case Failure::Connect:
-            return "connection refused or timed out";
+            return "connection refused";
         case Failure::ForeignServer:
             return "the port is served by another user";
         case Failure::Send:
-            return "request not sent in time";
+            return "request not sent";
         case Failure::Receive:
-            return "reply cut off or late";
+            return "reply cut off";
         case Failure::ReplyTooLong:
             return "reply too long";
+        case Failure::SendTimedOut:
+            return "request not taken within the send time-out";
+        case Failure::ReceiveTimedOut:
+            return "no reply within the receive time-out";
     }
     return "unknown";
+}
+
+bool MessagePortClient::timedOut(Failure failure) {
+    return failure == Failure::SendTimedOut || failure == Failure::ReceiveTimedOut;
 }
 
 std::optional<std::string> MessagePortClient::request(int32_t messageId, Failure* failure) const {
@@ -203,20 +217,20 @@ MessagePortClient::Failure MessagePortClient::exchange(int32_t messageId,
 
     const auto sendDeadline = Clock::now() + sendTimeout_;
     if (!connectBefore(fd, address, sendDeadline)) {
-        return Failure::Connect;
+        return failedBy(sendDeadline, Failure::Connect, Failure::SendTimedOut);
     }
     if (!peerIsSameUser(fd)) {
         return Failure::ForeignServer;
     }
     const auto frame = MessageFrame::encodeRequest(messageId);
     if (!sendAll(fd, frame.data(), frame.size(), sendDeadline)) {
-        return Failure::Send;
+        return failedBy(sendDeadline, Failure::Send, Failure::SendTimedOut);
     }
 
     const auto receiveDeadline = Clock::now() + receiveTimeout_;
     std::array<uint8_t, 4> header{};
     if (!receiveAll(fd, header.data(), header.size(), receiveDeadline)) {
-        return Failure::Receive;
+        return failedBy(receiveDeadline, Failure::Receive, Failure::ReceiveTimedOut);
     }
     const uint32_t length = MessageFrame::decodeLength(header);
     if (length > MessageFrame::kMaxReplyLength) {
@@ -224,7 +238,7 @@ MessagePortClient::Failure MessagePortClient::exchange(int32_t messageId,
     }
     reply.assign(length, '\0');
     if (!receiveAll(fd, reinterpret_cast<uint8_t*>(reply.data()), reply.size(), receiveDeadline)) {
-        return Failure::Receive;
+        return failedBy(receiveDeadline, Failure::Receive, Failure::ReceiveTimedOut);
     }
     return Failure::None;
 }

@@ -19,15 +19,19 @@ class MessagePortClient {
 
     enum class Failure {
         None,
-        BadPath,        // empty, too long for a socket address, or with a NUL byte
-        NotOwnSocket,   // nothing there, or not a socket of this user itself
-        Connect,        // refused, or no room within the send time-out
-        ForeignServer,  // the server runs as another user
-        Send,           // the request could not be sent within the send time-out
-        Receive,        // the reply ended early or came too late
-        ReplyTooLong,   // the reply announced more than kMaxReplyLength bytes
+        BadPath,          // empty, too long for a socket address, or with a NUL byte
+        NotOwnSocket,     // nothing there, or not a socket of this user itself
+        Connect,          // refused
+        ForeignServer,    // the server runs as another user
+        Send,             // the request could not be sent
+        Receive,          // the reply ended early
+        ReplyTooLong,     // the reply announced more than kMaxReplyLength bytes
+        SendTimedOut,     // no room to connect, or to send, within the send time-out
+        ReceiveTimedOut,  // no whole reply within the receive time-out
     };
     static const char* describe(Failure failure);
+    // Whether the failure waited out a time-out: the client is there but does not answer.
+    static bool timedOut(Failure failure);
 
     explicit MessagePortClient(std::string socketPath,
                                std::chrono::milliseconds sendTimeout = kSendTimeout,

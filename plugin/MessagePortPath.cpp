@@ -5,20 +5,23 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace orv {
 
-namespace {
-
-std::string socketIn(std::string folder) {
-    if (folder.back() != '/') {
+std::string MessagePortPath::socketIn(std::string folder) {
+    if (folder.empty() || folder.back() != '/') {
         folder += '/';
     }
-    return folder + MessagePortPath::kPortName;
+    return folder + kPortName;
 }
 
-}  // namespace
+bool MessagePortPath::isPrivateFolder(const std::string& path, uid_t uid) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == uid &&
+           (status.st_mode & 077) == 0;
+}
 
 std::string MessagePortPath::runtimeFolder(const char* xdgRuntimeDir, uid_t uid) {
     struct stat status {};
@@ -32,24 +35,29 @@ std::string MessagePortPath::runtimeFolder(const char* xdgRuntimeDir, uid_t uid)
 
 std::string MessagePortPath::fallbackFolder(uid_t uid, const std::string& tmp) {
     const std::string prefix = kFallbackPrefix + std::to_string(uid) + ".";
-    std::string chosen;
-    DIR* folder = opendir(tmp.c_str());
-    if (folder == nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + kScanTime;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(tmp.c_str()), &closedir);
+    if (!folder) {
         return {};
     }
-    while (const dirent* entry = readdir(folder)) {
+    std::string chosen;
+    size_t candidates = 0;
+    size_t entries = 0;
+    while (const dirent* entry = readdir(folder.get())) {
+        if (++entries % 256 == 0 && std::chrono::steady_clock::now() > deadline) {
+            return {};
+        }
         const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0 || (!chosen.empty() && name >= chosen)) {
+        if (name.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
-        struct stat status {};
-        const std::string path = tmp + "/" + name;
-        if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == uid &&
-            (status.st_mode & 077) == 0) {
+        if (++candidates > kMaxCandidates) {
+            return {};
+        }
+        if ((chosen.empty() || name < chosen) && isPrivateFolder(tmp + "/" + name, uid)) {
             chosen = name;
         }
     }
-    closedir(folder);
     return chosen.empty() ? std::string() : tmp + "/" + chosen;
 }
 

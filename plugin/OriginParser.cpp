@@ -236,4 +236,19 @@ std::optional<std::string> OriginParser::originOf(std::string_view href) {
     return origin;
 }
 
+bool OriginParser::isHostOf(std::string_view domain, std::string_view origin) {
+    const size_t separator = origin.find("://");
+    if (separator == std::string_view::npos) {
+        return false;
+    }
+    std::string_view host = origin.substr(separator + 3);
+    const std::string wanted = lowered(domain);
+    if (!host.empty() && host.front() == '[') {
+        const size_t close = host.find(']');
+        return close != std::string_view::npos &&
+               (wanted == host.substr(0, close + 1) || wanted == host.substr(1, close - 1));
+    }
+    return wanted == host.substr(0, host.find(':'));
+}
+
 }  // namespace orv

@@ -13,6 +13,9 @@ namespace orv {
 class OriginParser {
   public:
     static std::optional<std::string> originOf(std::string_view href);
+    // Whether a document's domain (as the page reads document.domain) is the host of an origin
+    // formed above, letter case aside; an IPv6 host matches with or without its brackets.
+    static bool isHostOf(std::string_view domain, std::string_view origin);
 };
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "plugin/Browser.h"
+#include "plugin/CBoundary.h"
 #include "plugin/LoginCheckObject.h"
 #include "plugin/PluginInstance.h"
 
@@ -163,7 +164,10 @@ NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value) {
     if (variable != NPPVpluginScriptableNPObject) {
         return NPERR_GENERIC_ERROR;
     }
-    NPObject* object = orv::Browser::createObject(instance, &scriptingClass);
+    // A page whose check cannot be made counts as refused.
+    NPClass* objectClass = orv::answerAtCBoundary<NPClass*>(
+        &orv::refusedScriptingClass, [&] { return orv::LoginCheckObject::classFor(instance); });
+    NPObject* object = orv::Browser::createObject(instance, objectClass);
     if (object == nullptr) {
         return NPERR_GENERIC_ERROR;
     }

@@ -86,10 +86,12 @@ namespace {
 namespace browser {
 
 const char* pageUrl = "";
+const char* pageDomain = "";
 int liveBuffers = 0;
 NPClass pageClass{};
 NPObject window{&pageClass, 1};
 NPObject location{&pageClass, 1};
+NPObject document{&pageClass, 1};
 const char* names[64] = {};
 
 NPIdentifier getStringIdentifier(const NPUTF8* name) {
@@ -155,9 +157,17 @@ bool getProperty(NPP /*npp*/, NPObject* object, NPIdentifier name, NPVariant* re
         result->value.objectValue = retainObject(&location);
         return true;
     }
-    if (object == &location && name == getStringIdentifier("href")) {
+    if (object == &window && name == getStringIdentifier("document")) {
+        result->type = NPVariantType_Object;
+        result->value.objectValue = retainObject(&document);
+        return true;
+    }
+    const char* text = object == &location && name == getStringIdentifier("href")     ? pageUrl
+                       : object == &document && name == getStringIdentifier("domain") ? pageDomain
+                                                                                      : nullptr;
+    if (text != nullptr) {
         result->type = NPVariantType_String;
-        result->value.stringValue = {copy(pageUrl), static_cast<uint32_t>(std::strlen(pageUrl))};
+        result->value.stringValue = {copy(text), static_cast<uint32_t>(std::strlen(text))};
         return true;
     }
     return false;
@@ -224,6 +234,11 @@ class AllocationFailureTest : public ::testing::Test {
         }
         page_ = PluginHarness::allowedPage();
         browser::pageUrl = page_.c_str();
+        // The page's host: between "://" and the port or path.
+        domain_ = page_.substr(page_.find("://") + 3);
+        domain_ = domain_.substr(
+            0, domain_.front() == '[' ? domain_.find(']') + 1 : domain_.find_first_of(":/"));
+        browser::pageDomain = domain_.c_str();
         library_ = dlopen(ORV_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library_, nullptr) << dlerror();
         funcs_ = browser::table();
@@ -300,6 +315,7 @@ class AllocationFailureTest : public ::testing::Test {
     TemporaryRuntimeDir dir_;
     SimulatorProcess simulator_{{"--value", "102=5", "--value", "103=123456789"}};
     std::string page_;
+    std::string domain_;
     void* library_ = nullptr;
     NPNetscapeFuncs funcs_{};
     NPPluginFuncs plugin_{};

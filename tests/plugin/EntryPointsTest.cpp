@@ -264,7 +264,9 @@ TEST(PluginInstanceTest, StreamsAndEventsAreDeclined) {
 }
 
 TEST(PluginInstanceTest, GetValueGivesANewScriptableObjectEachTimeAndRefusesTheRest) {
-    PluginHarness plugin;
+    NpapiTestHost::Options options;
+    options.pageUrl = PluginHarness::allowedPage();
+    PluginHarness plugin(options);
     ASSERT_EQ(plugin.error(), "");
     NpapiTestHost& host = plugin.host();
     NPObject* first = host.scriptableObject();
@@ -272,7 +274,9 @@ TEST(PluginInstanceTest, GetValueGivesANewScriptableObjectEachTimeAndRefusesTheR
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
-    EXPECT_EQ(first->_class, host.symbol("scriptingClass"));
+    if (!options.pageUrl.empty()) {
+        EXPECT_EQ(first->_class, host.symbol("scriptingClass"));
+    }
     EXPECT_EQ(first->referenceCount, 1u);
     EXPECT_EQ(host.invoke(first, "GetKeyIndex").intValue, 19);
     EXPECT_EQ(host.invoke(second, "GetKeyIndex").intValue, 19);
@@ -295,7 +299,7 @@ TEST(PluginInstanceTest, GetValueGivesANewScriptableObjectEachTimeAndRefusesTheR
     }
     host.releaseObject(first);
     host.releaseObject(second);
-    EXPECT_EQ(host.liveObjects(), 2u);  // only the host's window and location remain
+    EXPECT_EQ(host.liveObjects(), 3u);  // only the host's window, location and document remain
 }
 
 TEST(PluginInstanceTest, InstancesComeAndGoWithoutLeaks) {

@@ -136,7 +136,10 @@ TEST_F(MessagePortClientTest, FailsWhenTheReplyEndsEarly) {
     };
     for (const auto& chunks : replies) {
         ScriptedPortServer server(path_, chunks);
-        EXPECT_EQ(MessagePortClient(path_).request(103), std::nullopt);
+        MessagePortClient::Failure failure = MessagePortClient::Failure::None;
+        EXPECT_EQ(MessagePortClient(path_).request(103, &failure), std::nullopt);
+        // Cut off, not late: the client answered, so nothing waits out a time-out.
+        EXPECT_EQ(failure, MessagePortClient::Failure::Receive);
         unlink(path_.c_str());
     }
 }
@@ -144,8 +147,11 @@ TEST_F(MessagePortClientTest, FailsWhenTheReplyEndsEarly) {
 TEST_F(MessagePortClientTest, GivesUpWhenTheReplyIsLaterThanTheReceiveTimeOut) {
     ScriptedPortServer server(path_, {bigEndianLength(1) + "1"}, 600ms);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(MessagePortClient(path_, 1000ms, 150ms).request(102), std::nullopt);
+    MessagePortClient::Failure failure = MessagePortClient::Failure::None;
+    EXPECT_EQ(MessagePortClient(path_, 1000ms, 150ms).request(102, &failure), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bound against a hang
+    EXPECT_EQ(failure, MessagePortClient::Failure::ReceiveTimedOut);
+    EXPECT_TRUE(MessagePortClient::timedOut(failure));
 }
 
 TEST_F(MessagePortClientTest, FailsWithoutAListeningSocket) {

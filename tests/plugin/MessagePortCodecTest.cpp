@@ -11,6 +11,7 @@
 #include <string>
 
 #include "plugin/MessageFrame.h"
+#include "plugin/MessagePortLocator.h"
 #include "plugin/MessagePortPath.h"
 #include "plugin/ReplyDecoder.h"
 #include "tests/support/SecondUser.h"
@@ -184,6 +185,50 @@ TEST(MessagePortPathTest, TheServerMakesAPrivateFolderOnceAndTheClientFindsIt) {
         ++folders;
     }
     EXPECT_EQ(folders, 1u);
+}
+
+// A flood of names of the prefix (anyone can make them) makes the lookup give up rather than
+// examine each one; below the bound the user's folder is still found.
+TEST(MessagePortPathTest, TheScanOfTmpIsBounded) {
+    const uid_t uid = geteuid();
+    ScratchFolder tmp;
+    const std::string prefix = tmp / ("OrvLoginCheck-" + std::to_string(uid) + ".");
+    ASSERT_EQ(mkdir((prefix + "zz-private").c_str(), 0700), 0);
+    for (size_t i = 1; i < MessagePortPath::kMaxCandidates; ++i) {
+        std::ofstream(prefix + std::to_string(i));
+    }
+    const std::string socket = prefix + "zz-private/" + MessagePortPath::kPortName;
+    EXPECT_EQ(MessagePortPath::forEnvironment(nullptr, uid, tmp.path()), socket);
+    std::ofstream(prefix + "0");
+    EXPECT_EQ(MessagePortPath::forEnvironment(nullptr, uid, tmp.path()), "");
+    EXPECT_EQ(MessagePortPath::prepare(nullptr, uid, tmp.path()), "");
+}
+
+// The plug-in looks the folder up once, re-checks it at every use, and looks again when it no
+// longer counts or when connecting through it failed.
+TEST(MessagePortLocatorTest, FindsTheFolderOnceAndRechecksItAtEveryUse) {
+    const uid_t uid = geteuid();
+    ScratchFolder tmp;
+    ScratchFolder runtime;
+    const std::string prefix = tmp / ("OrvLoginCheck-" + std::to_string(uid) + ".");
+    ASSERT_EQ(mkdir((prefix + "b").c_str(), 0700), 0);
+    MessagePortLocator locator(tmp.path());
+    const std::string inB = prefix + "b/" + MessagePortPath::kPortName;
+    EXPECT_EQ(locator.socketPath(nullptr, uid), inB);
+
+    ASSERT_EQ(mkdir((prefix + "a").c_str(), 0700), 0);  // first in order, but the lookup is done
+    EXPECT_EQ(locator.socketPath(nullptr, uid), inB);
+    EXPECT_EQ(locator.socketPath(runtime.path().c_str(), uid), runtime / MessagePortPath::kPortName)
+        << "a runtime folder comes first";
+    locator.forget();
+    const std::string inA = prefix + "a/" + MessagePortPath::kPortName;
+    EXPECT_EQ(locator.socketPath(nullptr, uid), inA);
+
+    ASSERT_EQ(chmod((prefix + "a").c_str(), 0711), 0);  // no longer private
+    EXPECT_EQ(locator.socketPath(nullptr, uid), inB);
+    ASSERT_EQ(rmdir((prefix + "b").c_str()), 0);
+    EXPECT_EQ(locator.socketPath(nullptr, uid), "");
+    EXPECT_EQ(locator.socketPath(nullptr, uid + 1), "") << "another user's lookup is its own";
 }
 
 }  // namespace

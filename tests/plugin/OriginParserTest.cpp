@@ -101,6 +101,37 @@ TEST(OriginOfTest, AnEmbeddedNulEndsNothingAndRefuses) {
     EXPECT_EQ(OriginParser::originOf(href), std::nullopt);
 }
 
+struct DomainCase {
+    const char* domain;
+    const char* origin;
+    bool isHost;
+};
+
+void PrintTo(const DomainCase& c, std::ostream* out) {
+    *out << c.domain << " for " << c.origin;
+}
+
+class DocumentDomainTest : public ::testing::TestWithParam<DomainCase> {};
+
+TEST_P(DocumentDomainTest, OnlyTheOriginsOwnHostCounts) {
+    EXPECT_EQ(OriginParser::isHostOf(GetParam().domain, GetParam().origin), GetParam().isHost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Domains, DocumentDomainTest,
+    ::testing::Values(DomainCase{"www.orvbrowser.example", "https://www.orvbrowser.example", true},
+                      DomainCase{"WWW.OrvBrowser.example", "https://www.orvbrowser.example", true},
+                      DomainCase{"localhost", "http://localhost:8080", true},
+                      DomainCase{"[::1]", "http://[::1]:8080", true},
+                      DomainCase{"::1", "http://[::1]", true},
+                      DomainCase{"orvbrowser.example", "https://www.orvbrowser.example", false},
+                      DomainCase{"example", "https://orvbrowser.example", false},
+                      DomainCase{"localhost:8080", "http://localhost:8080", false},
+                      DomainCase{"", "https://orvbrowser.example", false},
+                      DomainCase{"[::1", "http://[::1]", false},
+                      DomainCase{"orvbrowser.example", "orvbrowser.example", false},
+                      DomainCase{"", "http://[", false}));
+
 TEST(AllowedOriginsTest, SplitsOnSemicolonsAndSkipsEmptyEntries) {
     const AllowedOrigins origins(";https://a.example;;http://[::1]:8080;");
     EXPECT_EQ(origins.entries(),

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -184,36 +185,77 @@ TEST_P(MisbehavingClientTest, GivesTheEmptyResult) {
 INSTANTIATE_TEST_SUITE_P(
     Clients, MisbehavingClientTest,
     ::testing::Values(
-        MisbehaviourCase{"refuses connections", {"--refuse"}, "connection refused or timed out"},
+        MisbehaviourCase{"refuses connections", {"--refuse"}, "connection refused"},
         MisbehaviourCase{
-            "announces more than it sends", {"--malformed", "short-body"}, "reply cut off or late"},
-        MisbehaviourCase{
-            "sends half a length", {"--malformed", "short-header"}, "reply cut off or late"},
-        MisbehaviourCase{
-            "closes without a reply", {"--malformed", "no-reply"}, "reply cut off or late"},
+            "announces more than it sends", {"--malformed", "short-body"}, "reply cut off"},
+        MisbehaviourCase{"sends half a length", {"--malformed", "short-header"}, "reply cut off"},
+        MisbehaviourCase{"closes without a reply", {"--malformed", "no-reply"}, "reply cut off"},
         MisbehaviourCase{"announces over 1 MiB", {"--malformed", "oversize"}, "reply too long"}));
 
-TEST_F(RequestFunctionsTest, AClientThatNeverRepliesTimesOut) {
-    SimulatorProcess simulator({"--value", "103=123", "--value", "107=2", "--stall-ms", "1600"});
-    ASSERT_TRUE(simulator.ready()) << simulator.output();
-    DiagnosticLogCapture log(true);
-    const auto start = std::chrono::steady_clock::now();
-    char* text = plugin_.function<TextFunction>("GetOrvNumber")();
-    EXPECT_EQ(text, nullptr);
-    std::free(text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bound against a hang
-    EXPECT_EQ(log.take(), std::vector<std::string>{logLine(103, "reply cut off or late")});
+struct HungClientCase {
+    const char* what;
+    std::vector<std::string> args;
+    const char* reason;
+};
+
+void PrintTo(const HungClientCase& c, std::ostream* out) {
+    *out << c.what;
 }
 
-TEST_F(RequestFunctionsTest, AClientThatNeverAcceptsTimesOut) {
-    SimulatorProcess simulator({"--value", "102=4", "--no-accept"});
+class HungClientTest : public RequestFunctionsTest,
+                       public ::testing::WithParamInterface<HungClientCase> {};
+
+// A page that reads the login state calls 18 times. Against a client that never answers, the
+// first call waits out its time-out; the rest answer empty at once, logged once, and the client
+// is not asked again during the cool-down. A client at another port is asked at once.
+TEST_P(HungClientTest, OneTimeOutThenEmptyAnswersAtOnce) {
+    const HungClientCase& c = GetParam();
+    SimulatorProcess simulator(c.args);
     ASSERT_TRUE(simulator.ready()) << simulator.output();
     DiagnosticLogCapture log(true);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(plugin_.function<IntegerFunction>("GetPVACount")(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);  // bound against a hang
+    for (int call = 0; call < 18; ++call) {
+        char* text = plugin_.function<TextFunction>("GetOrvNumber")();
+        EXPECT_EQ(text, nullptr) << c.what;
+        std::free(text);
+    }
+    const auto held = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(held, 3s) << c.what;
     EXPECT_EQ(log.take(),
-              std::vector<std::string>{logLine(102, "connection refused or timed out")});
+              (std::vector<std::string>{logLine(103, c.reason),
+                                        "OrvLoginCheckPlugin: the messaging client does not "
+                                        "answer: requests answer empty for 10 s"}))
+        << c.what;
+    EXPECT_EQ(simulator.stop().size(), c.args.back() == "--no-accept" ? 0u : 1u) << c.what;
+
+    TemporaryRuntimeDir elsewhere;
+    SimulatorProcess answering({"--value", "103=answered"});
+    ASSERT_TRUE(answering.ready()) << answering.output();
+    char* text = plugin_.function<TextFunction>("GetOrvNumber")();
+    ASSERT_NE(text, nullptr) << c.what;
+    EXPECT_STREQ(text, "answered");
+    std::free(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, HungClientTest,
+    ::testing::Values(HungClientCase{"never replies",
+                                     {"--value", "103=123", "--stall-ms", "600000"},
+                                     "no reply within the receive time-out"},
+                      HungClientCase{"never accepts",
+                                     {"--value", "103=123", "--no-accept"},
+                                     "request not taken within the send time-out"}));
+
+// A slow client that answers within the bounds is no hung one: every call gets its value.
+TEST_F(RequestFunctionsTest, AClientThatAnswersJustInTimeIsAskedEveryTime) {
+    SimulatorProcess simulator({"--value", "107=2", "--stall-ms", "800"});
+    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    DiagnosticLogCapture log(true);
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_EQ(plugin_.function<IntegerFunction>("GetGender")(), 2) << call;
+    }
+    EXPECT_EQ(log.take(), std::vector<std::string>{});
+    EXPECT_EQ(simulator.stop(), (std::vector<int>{107, 107, 107}));
 }
 
 TEST_F(RequestFunctionsTest, AServerOfAnotherUserIsNotAsked) {
@@ -270,6 +312,62 @@ TEST_F(RequestFunctionsTest, WithoutARuntimeDirThePortIsInAPrivateFolderNobodyCa
     EXPECT_EQ(text, nullptr);
     std::free(text);
     EXPECT_EQ(elsewhere.stop(), std::vector<int>{}) << "the linked socket was asked";
+}
+
+// Another user fills /tmp with 300,000 names of the fallback's prefix. The plug-in that found the
+// client's folder before keeps it (re-checking it, not scanning again), and a lookup made during
+// the flood gives up within its bound: no call comes near its 1 s + 1 s.
+TEST_F(RequestFunctionsTest, AFloodOfNamesInTmpCostsTheCallsNoTime) {
+    if (test::sharedTmp()) {
+        GTEST_SKIP() << test::kSharedTmpReason;
+    }
+    const auto other = test::secondUser();
+    if (!other) {
+        GTEST_SKIP() << test::kNoSecondUserReason;
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+    SimulatorProcess simulator({"--value", "103=before-the-flood"});
+    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    char* text = plugin_.function<TextFunction>("GetOrvNumber")();
+    ASSERT_NE(text, nullptr);
+    std::free(text);
+
+    const std::string prefix = "OrvLoginCheck-" + std::to_string(geteuid()) + ".";
+    const std::string flood = "setpriv --reuid=" + std::to_string(other->uid) +
+                              " --regid=" + std::to_string(other->gid) +
+                              " --clear-groups -- sh -c 'cd /tmp && seq -f \"" + prefix +
+                              "%06.0f\" 1 300000 | timeout 300 xargs touch'";
+    ASSERT_EQ(std::system(flood.c_str()), 0);
+
+    // A page's 18 calls, each well within its bound.
+    const auto start = std::chrono::steady_clock::now();
+    for (int call = 0; call < 18; ++call) {
+        const auto before = std::chrono::steady_clock::now();
+        text = plugin_.function<TextFunction>("GetOrvNumber")();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << call;
+        ASSERT_NE(text, nullptr) << call;
+        EXPECT_STREQ(text, "before-the-flood");
+        std::free(text);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+
+    // The client goes: the call that finds no socket looks again, and gives up on the flood.
+    simulator.stop();
+    const auto before = std::chrono::steady_clock::now();
+    text = plugin_.function<TextFunction>("GetOrvNumber")();
+    EXPECT_EQ(text, nullptr);
+    std::free(text);
+    text = plugin_.function<TextFunction>("GetOrvNumber")();
+    EXPECT_EQ(text, nullptr);
+    std::free(text);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    EXPECT_EQ(MessagePortPath::current(), "");
+
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+        if (entry.is_regular_file() && entry.path().filename().string().rfind(prefix, 0) == 0) {
+            std::filesystem::remove(entry.path());
+        }
+    }
 }
 
 }  // namespace

@@ -180,7 +180,20 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadablePageCase{"look-alike host", allowedPageWith([](auto& o) {
                                o.pageUrl = PluginHarness::refusedPage();
                            }),
-                           "origin https://orvbrowser.example.evil.test is not allowed"}));
+                           "origin https://orvbrowser.example.evil.test is not allowed"},
+        UnreadablePageCase{"no document",
+                           allowedPageWith([](auto& o) { o.documentAvailable = false; }),
+                           "no document domain"},
+        // The page set document.domain to a parent: pages of its siblings may script it.
+        UnreadablePageCase{
+            "document.domain widened", allowedPageWith([](auto& o) {
+                o.pageUrl = "https://www.orvbrowser.example/login.html";
+                o.documentDomain = "orvbrowser.example";
+            }),
+            "document.domain differs from the host of https://www.orvbrowser.example"},
+        UnreadablePageCase{"document.domain of a unique origin",
+                           allowedPageWith([](auto& o) { o.documentDomain = ""; }),
+                           "document.domain differs from the host of https://orvbrowser.example"}));
 
 TEST_F(ScriptableObjectTest, MethodNamesAreCaseSensitiveWholeNames) {
     SimulatorProcess simulator(kSimulatorValues);
@@ -295,7 +308,49 @@ TEST_F(ScriptableObjectTest, TwoObjectsOfOneInstanceLiveApart) {
     EXPECT_EQ(host.invoke(second, "GetUin"), text("123456789"));
     EXPECT_EQ(host.invoke(second, "GetFaceIndex"), integer(12));
     host.releaseObject(second);
-    EXPECT_EQ(host.liveObjects(), 2u);
+    EXPECT_EQ(host.liveObjects(), 3u);  // the host's window, location and document
+    expectCleanHost(host);
+}
+
+// A browser may remember per class record which methods it found (QtWebKit does): objects made
+// for refused pages have a record of their own, and never give client data, even should their
+// page read as allowed later. An allowed page's object stops giving it once the page widens its
+// document.domain.
+TEST_F(ScriptableObjectTest, TheClassOfAnObjectKeepsRefusedPagesApart) {
+    if (PluginHarness::allowedPage().empty()) {
+        GTEST_SKIP() << "no allowed origin configured";
+    }
+    SimulatorProcess simulator(kSimulatorValues);
+    ASSERT_TRUE(simulator.ready()) << simulator.output();
+    {
+        PluginHarness allowed(page(PluginHarness::allowedPage()));
+        ASSERT_EQ(allowed.error(), "");
+        NPObject* object = allowed.object();
+        EXPECT_EQ(object->_class, allowed.host().symbol("scriptingClass"));
+        EXPECT_EQ(allowed.host().invoke(object, "GetUin"), text("123456789"));
+        allowed.host().options().documentDomain = "example";
+        EXPECT_FALSE(allowed.host().hasMethod(object, "GetUin"));
+        EXPECT_EQ(allowed.host().invoke(object, "GetUin"), voidValue());
+    }
+    PluginHarness refused(page(PluginHarness::refusedPage()));
+    ASSERT_EQ(refused.error(), "");
+    NpapiTestHost& host = refused.host();
+    NPObject* object = refused.object();
+    EXPECT_NE(object->_class, host.symbol("scriptingClass"));
+    EXPECT_EQ(reinterpret_cast<void*>(object->_class->hasMethod), host.symbol("NPP_HasMethod"));
+    host.options().pageUrl = PluginHarness::allowedPage();
+    DiagnosticLogCapture log(true);
+    for (const MethodCase& method : kMethods) {
+        EXPECT_EQ(host.hasMethod(object, method.name), !method.clientData) << method.name;
+        EXPECT_EQ(host.invoke(object, method.name),
+                  method.clientData ? voidValue() : method.allowed)
+            << method.name;
+    }
+    const std::vector<std::string> lines = log.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(),
+              "OrvLoginCheckPlugin: GetPVACount refused: the object was made for a refused page");
+    EXPECT_EQ(simulator.stop(), std::vector<int>{103});
     expectCleanHost(host);
 }
 
@@ -317,7 +372,7 @@ TEST_F(ScriptableObjectTest, AnInvalidatedObjectKeepsOnlyTheFixedAnswers) {
     }
     EXPECT_EQ(host.getProperty(object, "tagName"), text("embed"));
     host.releaseObject(object);
-    EXPECT_EQ(host.liveObjects(), 2u);
+    EXPECT_EQ(host.liveObjects(), 3u);  // the host's window, location and document
     EXPECT_EQ(simulator.stop(), std::vector<int>{});
     expectCleanHost(host);
 }

@@ -2,8 +2,10 @@
 """The plug-in in a real browser: QtWebKit (on a display of its own) loads pages that embed it,
 served on loopback, beside the messaging-client simulator, and page script calls all twelve
 methods and reads tagName. A page of an allowed origin gets every value; a page of a refused
-origin gets the four fixed answers and nothing of the client's, both before and after an allowed
-page has been seen.
+origin gets the four fixed answers and sees the client-data methods as absent, both before and
+after an allowed page has been seen. A page of a sibling site that scripts an allowed page through
+document.domain reads no value. With a client that never answers, an allowed page's calls hold
+the browser's main thread for one time-out, not one per call.
 
     real_browser_test.py --host TOOL --simulator PATH --allowed-origins "A B..."
                          (--plugin FILE | --install-from BUILD_DIR)
@@ -55,8 +57,8 @@ def value_of(report, name):
     return None if typed is None else (typed["type"], typed["value"])
 
 
-def start_simulator(path, runtime):
-    args = [path]
+def start_simulator(path, runtime, extra_args=()):
+    args = [path] + list(extra_args)
     for number, value in CLIENT_VALUES.items():
         args += ["--value", "%d=%s" % (number, value)]
     simulator = subprocess.Popen(args, stdout=subprocess.PIPE, text=True,
@@ -99,10 +101,11 @@ def check_report(report, expect_client_data, plugin_path):
         if expect_client_data:
             check(got == expected, "%s: %s() gave %s, expected %s" % (page, name, got, expected))
         else:
-            # Absent while the browser asks the object; once it has seen the method on an allowed
-            # page it calls it anyway, and the call gives nothing.
-            check(got in ("absent", ("undefined", None)),
-                  "%s: %s() gave %s to a refused page" % (page, name, got))
+            # Absent, even after an allowed page has used the method in this browser.
+            check(got == "absent" and name not in report["present"],
+                  "%s: %s() %s to a refused page (present: %s)"
+                  % (page, name, "gave %s" % (got,) if got != "absent" else "shows",
+                     report["present"]))
     if not expect_client_data:
         text = json.dumps(report)
         leaked = [value for value in CLIENT_VALUES.values() if json.dumps(value) in text]
@@ -139,41 +142,91 @@ def main():
 
         runtime = os.path.join(work, "runtime")
         os.mkdir(runtime, 0o700)
-        simulator = start_simulator(args.simulator, runtime)
+
+        def browse(pages, simulator_args=()):
+            """Reports of the pages in one browser run, and the requests the client saw."""
+            nonlocal simulator
+            simulator = start_simulator(args.simulator, runtime, simulator_args)
+            env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+            started = time.monotonic()
+            run = subprocess.run([args.host, "--plugin-dir", plugin_dir, "--xvfb", "--json"] +
+                                 pages, env=env, capture_output=True, text=True, timeout=240)
+            requests = stop_simulator(simulator)
+            simulator = None
+            reports = [json.loads(line) for line in run.stdout.splitlines()
+                       if line.startswith("{")]
+            if run.returncode != 0 or len(reports) != len(pages):
+                raise RuntimeError("the browser run ended with %d after %.1f s\n%s\n%s"
+                                   % (run.returncode, time.monotonic() - started, run.stdout,
+                                      run.stderr))
+            return reports, requests
 
         # Qt asks loopback hosts directly, past the page server: such an origin cannot be shown.
         allowed = [origin for origin in args.allowed_origins.split()
                    if urllib.parse.urlsplit(origin).hostname not in LOOPBACK_HOSTS]
         refused_page = "http://{server}/login.html"
         pages = [refused_page] + [allowed[0] + "/login.html"] * bool(allowed) + [refused_page]
-        env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+        # An allowed page that sets document.domain to its own host keeps its values.
+        same_host = [origin + "/login.html?domain=" + urllib.parse.urlsplit(origin).hostname
+                     for origin in allowed[:1]]
+        # A page of a sibling site, under the same parent domain as an allowed host, scripts the
+        # allowed page in its frame once both have set document.domain to that parent.
+        widened = [origin for origin in allowed
+                   if urllib.parse.urlsplit(origin).hostname.count(".") >= 2]
+        sibling = []
+        for origin in widened[:1]:
+            parts = urllib.parse.urlsplit(origin)
+            parent = parts.hostname.split(".", 1)[1]
+            framed = origin + "/login.html?domain=" + parent
+            sibling = ["%s://user.%s/login.html?%s" % (
+                parts.scheme, parent, urllib.parse.urlencode({"domain": parent, "frame": framed}))]
         started = time.monotonic()
-        run = subprocess.run([args.host, "--plugin-dir", plugin_dir, "--xvfb", "--json"] + pages,
-                             env=env, capture_output=True, text=True, timeout=240)
-        requests = stop_simulator(simulator)
-        simulator = None
-        reports = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
-        if run.returncode != 0 or len(reports) != len(pages):
-            print("FAIL: the browser run ended with %d after %.1f s\n%s\n%s"
-                  % (run.returncode, time.monotonic() - started, run.stdout, run.stderr))
-            return 1
+        reports, requests = browse(pages + same_host + sibling)
 
         check_report(reports[0], False, plugin_path)
         if allowed:
             check_report(reports[1], True, plugin_path)
-        check_report(reports[-1], False, plugin_path)
-        check(requests == (ALLOWED_PAGE_REQUESTS if allowed else []),
-              "the messaging client was asked %s" % requests)
+        check_report(reports[len(pages) - 1], False, plugin_path)
+        for report in reports[len(pages):len(pages) + len(same_host)]:
+            check_report(report, True, plugin_path)
+        for report in reports[len(pages) + len(same_host):]:
+            # The frame was reached (its fixed answers came), its client data was not.
+            check("frameError" not in report, "%s: the frame was not reached: %s"
+                  % (report["page"], report.get("frameError")))
+            if "frameError" not in report:
+                check_report(report, False, plugin_path)
+        if not widened:
+            print("no allowed origin with a parent domain: the document.domain check is skipped")
+        expected = ALLOWED_PAGE_REQUESTS * (len(allowed[:1]) + len(same_host))
+        check(requests == expected, "the messaging client was asked %s" % requests)
+
+        # A client that takes requests and never answers: one call waits out the time-out, the
+        # rest answer empty at once. 8 + 10 calls of one allowed page.
+        if allowed:
+            hung_reports, hung_requests = browse([allowed[0] + "/login.html?calls=10"],
+                                                 ["--stall-ms", "600000"])
+            hung = hung_reports[0]
+            check(hung["heldMs"] <= 3000, "18 calls to a hung client held the browser for %d ms"
+                  % hung["heldMs"])
+            leaked = [name for name in CLIENT_DATA
+                      if value_of(hung, name) not in (("null", None), ("number", 0))]
+            check(not leaked, "a hung client gave values for %s" % leaked)
+            check(len(hung_requests) == 1, "the hung client was asked %s" % hung_requests)
+            reports += hung_reports
+
         for message in failures:
             print("FAIL: " + message)
         if not failures:
             print("%d pages in QtWebKit (%s) in %.1f s; the client was asked %s"
-                  % (len(pages), ", ".join(report["page"] for report in reports),
+                  % (len(reports), ", ".join(report["page"] for report in reports),
                      time.monotonic() - started, requests))
             others = [path for path in reports[0]["pluginFiles"] if path != plugin_path]
             if others:
                 print("other copies of the plug-in on this machine, also loaded: %s" % others)
         return 1 if failures else 0
+    except RuntimeError as error:
+        print("FAIL: %s" % error)
+        return 1
     finally:
         if simulator is not None:
             simulator.kill()

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,9 +12,36 @@ namespace {
 
 NpapiTestHost* activeHost = nullptr;
 
-// Page objects that the host itself provides: the window and its location.
+void setText(NpapiTestHost* host, const std::string& text, NPVariant* result) {
+    result->type = NPVariantType_String;
+    result->value.stringValue = {host->copyText(text), static_cast<uint32_t>(text.size())};
+}
+
+void setObject(NpapiTestHost* host, NPObject* object, NPVariant* result) {
+    result->type = NPVariantType_Object;
+    result->value.objectValue = host->retainObject(object);
+}
+
+// The host of an address as document.domain gives it: lower case, without user and port.
+std::string hostOf(std::string url) {
+    const size_t scheme = url.find("://");
+    url = scheme == std::string::npos ? std::string() : url.substr(scheme + 3);
+    url = url.substr(0, url.find_first_of("/?#"));
+    url = url.substr(url.rfind('@') + 1);
+    url = url.substr(0, !url.empty() && url.front() == '[' ? url.find(']') + 1 : url.find(':'));
+    for (char& c : url) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return url;
+}
+
+// Page objects that the host itself provides: the window, its location and its document.
 bool windowGetProperty(NPObject* /*object*/, NPIdentifier name, NPVariant* result) {
     NpapiTestHost* host = NpapiTestHost::current();
+    if (name == host->stringIdentifier("document") && host->options().documentAvailable) {
+        setObject(host, host->documentObject(), result);
+        return true;
+    }
     if (name != host->stringIdentifier("location")) {
         return false;
     }
@@ -21,14 +49,12 @@ bool windowGetProperty(NPObject* /*object*/, NPIdentifier name, NPVariant* resul
         case NpapiTestHost::Options::Location::Missing:
             return false;
         case NpapiTestHost::Options::Location::Text:
-            result->type = NPVariantType_String;
-            result->value.stringValue = {host->copyText("nowhere"), 7};
+            setText(host, "nowhere", result);
             return true;
         case NpapiTestHost::Options::Location::Object:
             break;
     }
-    result->type = NPVariantType_Object;
-    result->value.objectValue = host->retainObject(host->locationObject());
+    setObject(host, host->locationObject(), result);
     return true;
 }
 
@@ -47,9 +73,17 @@ bool locationGetProperty(NPObject* /*object*/, NPIdentifier name, NPVariant* res
         case NpapiTestHost::Options::Href::Text:
             break;
     }
-    const std::string& url = host->options().pageUrl;
-    result->type = NPVariantType_String;
-    result->value.stringValue = {host->copyText(url), static_cast<uint32_t>(url.size())};
+    setText(host, host->options().pageUrl, result);
+    return true;
+}
+
+bool documentGetProperty(NPObject* /*object*/, NPIdentifier name, NPVariant* result) {
+    NpapiTestHost* host = NpapiTestHost::current();
+    if (name != host->stringIdentifier("domain")) {
+        return false;
+    }
+    const auto& domain = host->options().documentDomain;
+    setText(host, domain ? *domain : hostOf(host->options().pageUrl), result);
     return true;
 }
 
@@ -59,6 +93,9 @@ NPClass windowClass = {
 NPClass locationClass = {
     NP_CLASS_STRUCT_VERSION_CTOR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     &locationGetProperty,         nullptr, nullptr, nullptr, nullptr};
+NPClass documentClass = {
+    NP_CLASS_STRUCT_VERSION_CTOR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    &documentGetProperty,         nullptr, nullptr, nullptr, nullptr};
 
 // Function-table entries: plain functions that forward to the active host.
 void* hostMemAlloc(uint32_t size) {
@@ -151,12 +188,14 @@ NpapiTestHost::NpapiTestHost(Options options) : options_(std::move(options)) {
     instance_.ndata = this;
     window_ = createObject(nullptr, &windowClass);
     location_ = createObject(nullptr, &locationClass);
+    document_ = createObject(nullptr, &documentClass);
 }
 
 NpapiTestHost::~NpapiTestHost() {
     if (instanceLive_) {
         destroyInstance();
     }
+    releaseObjectReference(document_);
     releaseObjectReference(location_);
     releaseObjectReference(window_);
     // Objects that a caller never released go before their code is unloaded.

@@ -28,6 +28,8 @@ class NpapiTestHost {
         bool windowAvailable = true;
         enum class Location { Object, Missing, Text } location = Location::Object;
         enum class Href { Text, Missing, Number } href = Href::Text;
+        bool documentAvailable = true;                        // window.document
+        std::optional<std::string> documentDomain;            // none: the page address's host
         uint16_t browserTableSize = sizeof(NPNetscapeFuncs);  // the size the table announces
     };
 
@@ -97,7 +99,10 @@ class NpapiTestHost {
     void releaseVariantValue(NPVariant* variant);
     char* copyText(const std::string& text);
     const Options& options() const { return options_; }
+    // What the page says from now on, e.g. after it set document.domain.
+    Options& options() { return options_; }
     NPObject* locationObject() const { return location_; }
+    NPObject* documentObject() const { return document_; }
 
     static NpapiTestHost* current();
 
@@ -123,6 +128,7 @@ class NpapiTestHost {
     std::vector<std::pair<NPPVariable, intptr_t>> valuesSet_;
     NPObject* window_ = nullptr;
     NPObject* location_ = nullptr;
+    NPObject* document_ = nullptr;
 };
 
 }  // namespace orv

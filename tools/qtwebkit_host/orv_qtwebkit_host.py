@@ -17,6 +17,7 @@ folder for the run.
 
 import argparse
 import ctypes
+import html
 import http.server
 import ipaddress
 import json
@@ -29,6 +30,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import urllib.parse
 
 MIME_TYPE = "application/x-orv-login-check"
@@ -36,17 +38,32 @@ PLUGIN_FILE_NAME = "OrvLoginCheckPlugin"
 METHODS = ["InitPVANoST", "InitPVA", "GetPVACount", "GetUin", "GetAccountName", "GetFaceIndex",
            "GetNickname", "GetGender", "GetUinFlag", "GetGTKey", "GetST", "GetKeyIndex"]
 
+# The page, with what its address asks for in the query: "domain=D" sets document.domain to D
+# before anything else, "frame=URL" reads the element of a frame showing URL instead of its own,
+# and "calls=N" makes N more calls of the client-data methods after the report's.
 PAGE = """<!DOCTYPE html>
-<html><head><title>login check</title></head><body>
-<embed id="check" type="%s" width="1" height="1">
+<html><head><title>login check</title>%(domain)s</head><body>
+<embed id="check" type="%(type)s" width="1" height="1">
+%(frame)s
 <script>
 function typed(value) {
     return {type: value === null ? "null" : typeof value, value: value === undefined ? null : value};
 }
 function readLoginState() {
     var element = document.getElementById("check");
-    var report = {results: {}, absent: [], errors: {}};
-    %s.forEach(function (name) {
+    var report = {results: {}, absent: [], present: [], errors: {}};
+    try {
+        if (%(framed)s) {
+            element = document.getElementById("frame").contentDocument.getElementById("check");
+        }
+    } catch (e) {
+        report.frameError = String(e);
+        return JSON.stringify(report);
+    }
+    %(methods)s.forEach(function (name) {
+        if (name in element) {
+            report.present.push(name);
+        }
         if (typeof element[name] !== "function") {
             report.absent.push(name);
             return;
@@ -57,17 +74,50 @@ function readLoginState() {
             report.errors[name] = String(e);
         }
     });
+    var clientData = %(clientData)s;
+    for (var call = 0; call < %(calls)d; ++call) {
+        var name = clientData[call %% clientData.length];
+        if (typeof element[name] === "function") {
+            element[name]();
+        }
+    }
     report.tagName = element.tagName;
-    var type = navigator.mimeTypes["%s"];
+    var type = navigator.mimeTypes["%(type)s"];
     report.listed = !!type;
     report.pluginName = type && type.enabledPlugin ? type.enabledPlugin.name : null;
     report.pluginFile = type && type.enabledPlugin ? type.enabledPlugin.filename : null;
     report.href = location.href;
+    report.domain = document.domain;
     return JSON.stringify(report);
 }
 </script>
 </body></html>
-""" % (MIME_TYPE, json.dumps(METHODS), MIME_TYPE)
+"""
+CLIENT_DATA_METHODS = ["GetPVACount", "GetUin", "GetAccountName", "GetFaceIndex", "GetNickname",
+                       "GetGender", "GetGTKey", "GetST"]
+
+
+def page_for(path):
+    """The page for a request path, as its query asks."""
+    query = urllib.parse.parse_qs(urllib.parse.urlsplit(path).query)
+    domain = query.get("domain", [None])[0]
+    frame = query.get("frame", [None])[0]
+    calls = query.get("calls", ["0"])[0]
+    return PAGE % {
+        "type": MIME_TYPE,
+        "methods": json.dumps(METHODS),
+        "clientData": json.dumps(CLIENT_DATA_METHODS),
+        "domain": "<script>document.domain = %s;</script>" % json.dumps(domain) if domain else "",
+        "frame": '<iframe id="frame" src="%s"></iframe>' % html.escape(frame) if frame else "",
+        "framed": "true" if frame else "false",
+        "calls": int(calls) if calls.isdigit() else 0,
+    }
+
+
+def frame_addresses(page):
+    """The addresses of the frames a page address asks for, nested ones included."""
+    frames = urllib.parse.parse_qs(urllib.parse.urlsplit(page).query).get("frame", [])
+    return frames + [inner for frame in frames for inner in frame_addresses(frame)]
 
 
 class Certificates:
@@ -106,7 +156,8 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def do_GET(self):
-        body = PAGE.encode() if urllib.parse.urlsplit(self.path).path != "/favicon.ico" else b""
+        body = (page_for(self.path).encode()
+                if urllib.parse.urlsplit(self.path).path != "/favicon.ico" else b"")
         self.send_response(200 if body else 404)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
@@ -203,8 +254,12 @@ def run_pages(pages, certificates, proxy_port, timeout_ms):
         if not ok:
             reports.append({"page": url, "error": "the page did not load"})
         else:
+            started = time.monotonic()
             text = view.page().mainFrame().evaluateJavaScript("readLoginState()")
+            held = time.monotonic() - started
             report = json.loads(text) if isinstance(text, str) else {"error": "no report"}
+            # The page's calls run on the browser's main thread: this long it did nothing else.
+            report["heldMs"] = int(held * 1000)
             report["page"] = url
             report["pluginFiles"] = mapped_plugin_files()
             reports.append(report)
@@ -244,6 +299,9 @@ def print_report(report):
     print("page %s" % report["page"])
     if "error" in report:
         print("  %s" % report["error"])
+        return
+    if "frameError" in report:
+        print("  the frame's element cannot be reached: %s" % report["frameError"])
         return
     print("  plug-in: %s" % ("%s (%s)" % (report["pluginName"], report["pluginFile"])
                              if report["listed"] else "not listed"))
@@ -293,7 +351,7 @@ def main():
         threading.Thread(target=server.serve_forever, daemon=True).start()
         address = "127.0.0.1:%d" % server.server_address[1]
         pages = [page.replace("{server}", address) for page in args.pages]
-        for page in pages:
+        for page in pages + [frame for page in pages for frame in frame_addresses(page)]:
             parts = urllib.parse.urlsplit(page)
             if parts.scheme == "https":
                 certificates.add(parts.hostname)
