@@ -289,6 +289,7 @@ void UpdateServiceSimulator::recordRequest(const httplib::Request& request) {
     json_object* entry = json_object_new_object();
     json_object_object_add(entry, "method", jsonText(request.method));
     json_object_object_add(entry, "path", jsonText(request.path));
+    json_object_object_add(entry, "target", jsonText(request.target));
     json_object* headers = json_object_new_array();
     json_object* contentType = nullptr;
     for (const auto& [name, value] : request.headers) {
