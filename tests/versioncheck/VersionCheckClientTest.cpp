@@ -210,7 +210,7 @@ TEST(VersionCheckClient, WithReplyKeysOnlyAProvedReplyCounts) {
         Proofs proofs;
         std::vector<std::string> logged;
         bool failed;
-        std::string sent;  // the body sent, when not `body` (changed after the proof)
+        std::string sent = {};  // the body sent, when not `body` (changed after the proof)
     };
     const Case cases[] = {
         {"no update, proved", 200, noUpdate, fresh, {verified}, false},
