@@ -31,10 +31,11 @@ std::optional<std::string> ReplyNonce::draw() {
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0 && errno != EINTR) {
+        if (got > 0) {
+            filled += std::size_t(got);
+        } else if (got == 0 || errno != EINTR) {
             return std::nullopt;
         }
-        filled += got > 0 ? std::size_t(got) : 0;
     }
     return encode(bytes);
 }

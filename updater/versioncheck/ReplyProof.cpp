@@ -30,9 +30,9 @@ FailureReason::Kind ReplyProof::check(const std::vector<std::string>& proofs,
     if (proofs.size() > 1 || nonce.empty()) {
         return FailureReason::ReplyProofBad;
     }
-    const std::string signed_ = text(requestBody, replyBody, nonce);
+    const std::string proofText = text(requestBody, replyBody, nonce);
     const bool verified = std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
-        return PackageSignature::verify(signed_, proofs.front(), key);
+        return PackageSignature::verify(proofText, proofs.front(), key);
     });
     return verified ? FailureReason::None : FailureReason::ReplyProofBad;
 }
