@@ -10,22 +10,27 @@ bash scripts/install-deps.sh
 
 port=${ORV_DEMO_PORT:-47810}
 build=build-demo
-# The demo walks the signed path: the signer makes a key pair for the demo (kept in the build
-# folder, so later runs rebuild nothing for it), the updater is built with its public key and the
-# update-service stand-in signs its offers with the private key.
+# The demo walks the signed path: the signer makes two key pairs for the demo (kept in the build
+# folder, so later runs rebuild nothing for them), an offline one for offers and an online one for
+# reply proofs; the updater is built with their public keys and the update-service stand-in signs
+# its offers and proves its replies with the private keys.
 key_file=$build/demo-signing.pem
+reply_key_file=$build/demo-reply.pem
 signer=$build/tools/package_signer/orv_package_signer
 configure() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DORV_UPDATE_SERVICE_URL="http://127.0.0.1:$port" -DORV_UPDATE_REQUEST_UIN=12345678 \
         -DORV_ALLOWED_ORIGINS="https://orvbrowser.example" "$@" >/dev/null
 }
-if [[ ! -f $key_file ]]; then
-    [[ -x $signer ]] || configure -DORV_UPDATE_SIGNING_KEY= -DORV_ALLOW_UNSIGNED_UPDATES=ON
+if [[ ! -f $key_file || ! -f $reply_key_file ]]; then
+    [[ -x $signer ]] || configure -DORV_UPDATE_SIGNING_KEY= -DORV_UPDATE_REPLY_KEY= \
+        -DORV_ALLOW_UNSIGNED_UPDATES=ON
     cmake --build "$build" -j"$(nproc)" --target orv_package_signer
-    "$signer" generate-key "$key_file"
+    [[ -f $key_file ]] || "$signer" generate-key "$key_file"
+    [[ -f $reply_key_file ]] || "$signer" generate-key "$reply_key_file"
 fi
 configure -DORV_UPDATE_SIGNING_KEY="$("$signer" public-key "$key_file")" \
+    -DORV_UPDATE_REPLY_KEY="$("$signer" public-key "$reply_key_file")" \
     -DORV_ALLOW_UNSIGNED_UPDATES=OFF
 cmake --build "$build" -j"$(nproc)" --target OrvUpdater orv_updater_demo \
     orv_update_service_simulator OrvBrowser OrvLoginCheckPlugin orv_messaging_client_simulator \
@@ -53,11 +58,13 @@ head -c $((24 * 1024 * 1024)) /dev/urandom >"$package"
     --package "$package" --new-version 2.2.1700.400 \
     --download-url "http://127.0.0.1:$port/packages/$(basename "$package")?stall=$((12 * 1024 * 1024))&stallms=1500" \
     --desp "http://127.0.0.1:$port/packages/notes.html" --signing-key "$key_file" \
+    --reply-key "$reply_key_file" \
     --record "$work/requests.jsonl" >"$work/simulator.out" &
 pids+=($!)
 for _ in $(seq 50); do grep -q '^port' "$work/simulator.out" 2>/dev/null && break; sleep 0.1; done
 echo "update-service stand-in on http://127.0.0.1:$port, offering 2.2.1700.400 (24 MiB),"
-echo "its offer signed with the demo key; the updater is built with its public key"
+echo "its offer signed with the demo's signing key and each reply proved with its reply key;"
+echo "the updater is built with both public keys (the check prints both verdicts)"
 
 # The browser stand-in runs under the process name the updater looks for.
 "$build/tools/browser_standin/OrvBrowser" --stay &
@@ -73,8 +80,8 @@ else
     QT_QPA_PLATFORM=offscreen "$build/tools/updater_demo/orv_updater_demo" 2.1.1620.400
 fi
 echo
-echo "The request the updater sent:"
-head -n 1 "$work/requests.jsonl" | python3 -c 'import json,sys; print(json.loads(sys.stdin.read())["body"])'
+echo "The request the updater sent (the nonce for the reply proof is in its address):"
+head -n 1 "$work/requests.jsonl" | python3 -c 'import json,sys; r=json.loads(sys.stdin.read()); print(r["target"]); print(r["body"])'
 
 echo
 echo "== Login-check plug-in in the NPAPI test host =="

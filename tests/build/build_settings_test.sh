@@ -7,11 +7,11 @@ trap 'rm -rf "$scratch"' EXIT
 failures=0
 # Whether unsigned builds are allowed is each check's own choice, not the caller's (a package
 # build runs this test with ORV_ALLOW_UNSIGNED_UPDATES=1 in its environment).
-unset ORV_ALLOW_UNSIGNED_UPDATES
+unset ORV_ALLOW_UNSIGNED_UPDATES ORV_UPDATE_REPLY_KEY
 # One build folder for all checks, so the compilers are found once; every check sets all the
 # settings, well-formed except its own, so that none left in the cache by the last check counts.
 good=(-DORV_UPDATE_REQUEST_UIN=20480512 -DORV_UPDATE_SERVICE_URL=https://update.orvbrowser.example
-    -DORV_UPDATE_SIGNING_KEY=)
+    -DORV_UPDATE_SIGNING_KEY= -DORV_UPDATE_REPLY_KEY=)
 check() {
     local expected=$1
     shift
@@ -42,11 +42,25 @@ for keys in "$good_key,AAAA" "$good_key," ",$good_key" "$good_key,,$good_key" "$
     "$good_key;$good_key" "$good_key;" ";$good_key" "$good_key,$good_key;$good_key"; do
     check ORV_UPDATE_SIGNING_KEY "-DORV_UPDATE_SIGNING_KEY=$keys"
 done
+# Reply keys follow the same rules; a CMake list (";") is not a list of keys.
+for keys in AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA== AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB= \
+    "$good_key,AAAA" "$good_key," ",$good_key" "$good_key,,$good_key" "$good_key, $good_key" \
+    "$good_key;$good_key" "$good_key;"; do
+    check ORV_UPDATE_REPLY_KEY "-DORV_UPDATE_REPLY_KEY=$keys"
+done
+# Its default comes from the environment variable of that name.
+if output=$(ORV_UPDATE_REPLY_KEY="$good_key;$good_key" cmake -S "$source_dir" -B "$scratch/env" \
+    -DORV_BUILD_TESTS=OFF -DORV_ALLOW_UNSIGNED_UPDATES=ON 2>&1) ||
+    ! grep -q ORV_UPDATE_REPLY_KEY <<<"$output"; then
+    echo "FAIL: a malformed ORV_UPDATE_REPLY_KEY in the environment configured"
+    failures=$((failures + 1))
+fi
 # Two keys configure; without any key configuring warns, unless unsigned updates are asked for.
 keys_dir=$scratch/keys
 warned() { grep -q "ORV_UPDATE_SIGNING_KEY is empty" <<<"$1"; }
 if ! output=$(cmake -S "$source_dir" -B "$keys_dir" -DORV_BUILD_TESTS=OFF \
-    "-DORV_UPDATE_SIGNING_KEY=$good_key,8J+Yg8OkYWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXo=" 2>&1) ||
+    "-DORV_UPDATE_SIGNING_KEY=$good_key,8J+Yg8OkYWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXo=" \
+    "-DORV_UPDATE_REPLY_KEY=8J+Yg8OkYWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXo=,$good_key" 2>&1) ||
     warned "$output"; then
     echo "FAIL: configuring with two keys failed or warned:"
     echo "$output"

@@ -80,11 +80,12 @@ class UpdateWorkflowTest : public ::testing::Test {
         const std::string downloads = dir_.filePath("Downloads").toStdString();
         const std::string pipe = dir_.filePath("pipe").toStdString();
         auto e = OrvAboutWindowController::Environment::system();
-        e.makeCheckOperation = [url, keys = signingKeys_](QObject* observer,
-                                                          const std::string& version) {
+        e.makeCheckOperation = [url, keys = signingKeys_, replyKeys = replyKeys_](
+                                   QObject* observer, const std::string& version) {
             VersionCheckClient::Settings settings = VersionCheckClient::defaultSettings();
             settings.serviceUrl = url;
             settings.signingKeys = keys;
+            settings.replyKeys = replyKeys;
             return std::make_unique<OrvVersionCheckOperation>(observer, version, settings);
         };
         const std::string cache = dir_.filePath("cache/OrvBrowser").toStdString();
@@ -124,6 +125,7 @@ class UpdateWorkflowTest : public ::testing::Test {
     QString opened_;
     int terminations_ = 0;
     std::vector<std::string> signingKeys_;  // none: offers are not signed
+    std::vector<std::string> replyKeys_;    // none: replies carry no proof
 };
 
 TEST_F(UpdateWorkflowTest, ChecksDownloadsVerifiesAndInstalls) {
@@ -354,6 +356,49 @@ TEST_F(UpdateWorkflowTest, AThreeGibibyteSignedOfferIsOffered) {
     updateWindow.show();
     ASSERT_TRUE(reaches(updateWindow.controller(), CheckFailed))
         << updateWindow.controller().updateState();
+}
+
+// With a reply key the window shows only what a freshly proved reply says: a reply whose proof is
+// missing, over another exchange's nonce (a replayed reply) or over another body is a failed
+// check, whether it offers an update or says there is none.
+TEST_F(UpdateWorkflowTest, WithAReplyKeyOnlyFreshRepliesReachTheWindow) {
+    const fs::path keyFile = fs::path(dir_.path().toStdString()) / "reply.pem";
+    ASSERT_TRUE(sim::PackageSigner::generate(keyFile.string()));
+    replyKeys_ = {sim::PackageSigner::load(keyFile.string())->publicKeyBase64()};
+    using Proof = sim::SimulatorOptions::ReplyProofMode;
+    struct Case {
+        const char* label;
+        bool offer;
+        Proof proof;
+        std::int32_t shown;
+    };
+    const Case cases[] = {
+        {"no update, fresh", false, Proof::Fresh, CheckNoNeedUpdate},
+        {"no update, no proof", false, Proof::None, CheckFailed},
+        {"no update, another exchange's proof", false, Proof::Stale, CheckFailed},
+        {"no update, proof over another body", false, Proof::OtherBody, CheckFailed},
+        {"offer, fresh", true, Proof::Fresh, CheckUpdate},
+        {"offer, no proof", true, Proof::None, CheckFailed},
+        {"offer, another exchange's proof", true, Proof::Stale, CheckFailed},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(serve(300000, {}, [&](sim::SimulatorOptions& o) {
+            o.replyKey = keyFile.string();
+            o.replyProof = c.proof;
+            if (!c.offer) {
+                o.flags = 0;
+            }
+        }));
+        UpdateWindow updateWindow(environment());
+        updateWindow.show();
+        OrvAboutWindowController& controller = updateWindow.controller();
+        ASSERT_TRUE(reaches(controller, c.shown)) << c.label << ": " << controller.updateState();
+        if (c.shown == CheckUpdate) {
+            updateWindow.installButton()->click();
+            EXPECT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << c.label;
+        }
+    }
 }
 
 // Threads of this process.

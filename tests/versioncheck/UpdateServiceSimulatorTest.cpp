@@ -103,13 +103,15 @@ class UpdateServiceSimulatorTest : public testing::Test {
     }
     static VersionInfo check(const std::string& url, std::chrono::milliseconds idle = 5000ms,
                              std::vector<std::string> signingKeys = {},
-                             std::chrono::milliseconds deadline = 30000ms) {
+                             std::chrono::milliseconds deadline = 30000ms,
+                             std::vector<std::string> replyKeys = {}) {
         VersionCheckClient::Settings settings;
         settings.serviceUrl = url;
         settings.uin = "20480512";
         settings.transport.idleTimeout = idle;
         settings.transport.deadline = deadline;
         settings.signingKeys = std::move(signingKeys);
+        settings.replyKeys = std::move(replyKeys);
         return VersionCheckClient(settings).checkVersion("2.1.1620.400", 100608);
     }
 
@@ -360,6 +362,60 @@ TEST_F(UpdateServiceSimulatorTest, TheSignedChannelAgainstAHostileService) {
     }
 }
 
+// The stand-in proves its replies with the reply key it is given, as the signing tool does for
+// the same request, reply and nonce; asked to, it sends no proof, a stale one or one over another
+// body, and the check fails.
+TEST_F(UpdateServiceSimulatorTest, ProvesItsRepliesAsTheSignerDoes) {
+    const std::string signer = ORV_SIGNER_PATH;
+    const std::string replyKey = (dir_ / "reply.pem").string();
+    ASSERT_TRUE(output(signer + " generate-key " + replyKey));
+    const auto publicKey = output(signer + " public-key " + replyKey);
+    ASSERT_TRUE(publicKey);
+    const std::string package = write("pkg.bin", "package bytes\n");
+    const std::vector<std::string> offer = {"--package", package, "--new-version", "2.2.1700.400"};
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"no update, proved", {"--reply-key", replyKey}, false},
+        {"offer, proved", {"--reply-key", replyKey, "--reply-proof", "fresh"}, false},
+        {"no proof", {"--reply-key", replyKey, "--reply-proof", "none"}, true},
+        {"stale proof", {"--reply-key", replyKey, "--reply-proof", "stale"}, true},
+        {"proof over another body", {"--reply-key", replyKey, "--reply-proof", "other-body"}, true},
+        {"no reply key", {}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (std::string(c.label).starts_with("offer")) {
+            args.insert(args.end(), offer.begin(), offer.end());
+        }
+        Simulator sim(args);
+        ASSERT_GT(sim.port(), 0) << c.label;
+        for (int i = 0; i < 2; ++i) {  // a stale proof is one of the check before, too
+            const VersionInfo r = check(sim.url(), 5000ms, {}, 30000ms, {*publicKey});
+            EXPECT_EQ(r.isConnectionError(), c.failed) << c.label << " " << i;
+        }
+    }
+
+    const std::string nonce(43, 'x');
+    const std::string request = orv::VersionCheckRequest::text(100608, "2.1.1620.400", "20480512");
+    Simulator sim({"--reply-key", replyKey, "--flags", "0"});
+    ASSERT_GT(sim.port(), 0);
+    httplib::Client client("127.0.0.1", sim.port());
+    const auto reply = client.Post("/?orvnonce=" + nonce, request, "text/plain");
+    ASSERT_TRUE(reply);
+    const std::string requestFile = write("request.json", request);
+    const std::string replyFile = write("reply.json", reply->body);
+    EXPECT_EQ(output(signer + " sign-reply " + replyKey + " " + requestFile + " " + replyFile +
+                     " " + nonce),
+              reply->get_header_value("X-Orv-Proof"))
+        << "Ed25519 signs deterministically";
+    EXPECT_FALSE(output(signer + " sign-reply " + replyKey + " " + requestFile + " " +
+                        (dir_ / "missing").string() + " " + nonce));
+}
+
 // A stop that comes before the simulator serves, or just as it begins to, still ends it.
 TEST_F(UpdateServiceSimulatorTest, AStopBeforeItServesStillEndsIt) {
     orv::sim::SimulatorOptions options;
@@ -396,6 +452,8 @@ TEST_F(UpdateServiceSimulatorTest, RefusesToStartOnBadArguments) {
         {"--flags", "1", "--signing-key", write("key.pem", "no key")},
         {"--sign-wrongly", "yes"},
         {"--check-drip", "-5"},
+        {"--flags", "0", "--reply-key", write("reply.pem", "no key")},
+        {"--reply-proof", "old"},
     };
     for (const auto& args : cases) {
         Simulator sim(args);

@@ -5,6 +5,7 @@
 #include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/CheckReplyBuilder.h"
 #include "updater/BuildSettings.h"
+#include "updater/versioncheck/ReplyProof.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 #include "updater/versioncheck/VersionCheckRequest.h"
 
@@ -13,7 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -25,6 +29,20 @@ using orv::test::checkFailure;
 using orv::test::checkSettings;
 using orv::test::LogCapture;
 using orv::test::LoopbackHttpServer;
+
+// A signer with a key made for the test; the key file is gone once it is loaded.
+orv::sim::PackageSigner newSigner() {
+    char pattern[] = "/tmp/orv-client-key-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const std::string keyFile = (folder / "key.pem").string();
+    const bool made = orv::sim::PackageSigner::generate(keyFile);
+    auto signer = orv::sim::PackageSigner::load(keyFile);
+    std::filesystem::remove_all(folder);
+    if (!made || !signer) {
+        throw std::runtime_error("cannot make a key");
+    }
+    return *signer;
+}
 
 const std::string kWorkedReply =
     R"({"ErrCode": 0, "Flags": 1, "NewVer": "2.2.1700.400", "Size": "31457280", "InstallType": 1,
@@ -121,19 +139,13 @@ TEST(VersionCheckClient, ReplyOutcomes) {
 // With signing keys the client verifies the offer before it gives the record back, and logs its
 // verdict: the signed offer, one that is not signed, and a signed one of an older version.
 TEST(VersionCheckClient, WithSigningKeysTheOfferIsVerifiedAndItsVerdictLogged) {
-    char pattern[] = "/tmp/orv-client-key-XXXXXX";
-    const std::filesystem::path folder = ::mkdtemp(pattern);
-    const std::string keyFile = (folder / "key.pem").string();
-    ASSERT_TRUE(orv::sim::PackageSigner::generate(keyFile));
-    const auto signer = orv::sim::PackageSigner::load(keyFile);
-    std::filesystem::remove_all(folder);
-    ASSERT_TRUE(signer);
+    const orv::sim::PackageSigner signer = newSigner();
     auto reply = [&](const std::string& version, bool sign) {
         orv::sim::CheckReplyBuilder builder;
         builder.flags(1).newVersion(version).size(7).hash(std::string(64, 'a')).file("p.pkg");
         builder.desp("http://127.0.0.1/notes").downloadUrl("http://127.0.0.1/p.pkg");
         if (sign) {
-            builder.sign(signer->sign(*builder.offerText()));
+            builder.sign(signer.sign(*builder.offerText()));
         }
         return builder.text();
     };
@@ -158,11 +170,269 @@ TEST(VersionCheckClient, WithSigningKeysTheOfferIsVerifiedAndItsVerdictLogged) {
         });
         ASSERT_TRUE(loopback.start());
         auto settings = checkSettings(loopback.url());
-        settings.signingKeys = {signer->publicKeyBase64()};
+        settings.signingKeys = {signer.publicKeyBase64()};
         const VersionInfo r = VersionCheckClient(settings).checkVersion("2.1", 1);
         EXPECT_EQ(r.hasNewVersion(), c.offered) << c.name;
         EXPECT_EQ(r.isConnectionError(), c.failed) << c.name;
         log.expectReason(on, c.logged, c.name);
+    }
+}
+
+// With reply keys a status-200 reply counts only with one proof over this request, this reply as
+// received and this check's nonce, by a held key; the verdict is logged. Without keys the same
+// replies pass (ReplyOutcomes).
+TEST(VersionCheckClient, WithReplyKeysOnlyAProvedReplyCounts) {
+    const orv::sim::PackageSigner key = newSigner();
+    const orv::sim::PackageSigner stranger = newSigner();
+    const std::string noUpdate = orv::sim::CheckReplyBuilder().text();
+    using Proofs = std::function<std::vector<std::string>(
+        const std::string& request, const std::string& body, const std::string& nonce)>;
+    const Proofs fresh = [&](const std::string& request, const std::string& body,
+                             const std::string& nonce) {
+        return std::vector<std::string>{key.signReply(request, body, nonce)};
+    };
+    const auto changed = [](std::function<std::string(std::string)> change, const Proofs& proofs) {
+        return Proofs(
+            [=](const std::string& request, const std::string& body, const std::string& nonce) {
+                std::vector<std::string> values = proofs(request, body, nonce);
+                for (std::string& value : values) {
+                    value = change(value);
+                }
+                return values;
+            });
+    };
+    const std::string verified = "reply proof verified";
+    const std::string bad = "check failed: reply proof bad";
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        Proofs proofs;
+        std::vector<std::string> logged;
+        bool failed;
+        std::string sent = {};  // the body sent, when not `body` (changed after the proof)
+    };
+    const Case cases[] = {
+        {"no update, proved", 200, noUpdate, fresh, {verified}, false},
+        {"offer, proved", 200, kWorkedReply, fresh, {verified}, false},
+        {"no proof", 200, noUpdate, {}, {"check failed: reply proof missing"}, true},
+        {"empty proof", 200, noUpdate, changed([](std::string) { return ""; }, fresh), {bad}, true},
+        {"proof repeated",
+         200,
+         noUpdate,
+         [&](const std::string& r, const std::string& b, const std::string& n) {
+             return std::vector<std::string>(2, key.signReply(r, b, n));
+         },
+         {bad},
+         true},
+        {"blanks around the proof",
+         200,
+         noUpdate,
+         changed([](std::string v) { return "  " + v + "  "; }, fresh),
+         {verified},
+         false},
+        {"a blank inside the proof",
+         200,
+         noUpdate,
+         changed([](std::string v) { return v.insert(40, " "); }, fresh),
+         {bad},
+         true},
+        {"huge proof",
+         200,
+         noUpdate,
+         changed([](std::string v) { return v + std::string(64 * 1024, 'A'); }, fresh),
+         {bad},
+         true},
+        {"another nonce (stale)",
+         200,
+         noUpdate,
+         [&](const std::string& r, const std::string& b, const std::string&) {
+             return std::vector<std::string>{key.signReply(r, b, std::string(43, 'A'))};
+         },
+         {bad},
+         true},
+        {"another request",
+         200,
+         noUpdate,
+         [&](const std::string& r, const std::string& b, const std::string& n) {
+             return std::vector<std::string>{key.signReply(r + " ", b, n)};
+         },
+         {bad},
+         true},
+        {"body changed after the proof", 200, noUpdate, fresh, {bad}, true, noUpdate + " "},
+        {"offer swapped in after a proved no update",
+         200,
+         noUpdate,
+         fresh,
+         {bad},
+         true,
+         kWorkedReply},
+        {"a key the build does not hold",
+         200,
+         noUpdate,
+         [&](const std::string& r, const std::string& b, const std::string& n) {
+             return std::vector<std::string>{stranger.signReply(r, b, n)};
+         },
+         {bad},
+         true},
+        {"200 with an empty body, proved",
+         200,
+         "",
+         fresh,
+         {verified, "check failed: malformed reply"},
+         true},
+        {"200 with an empty body, no proof",
+         200,
+         "",
+         {},
+         {"check failed: reply proof missing"},
+         true},
+        {"404 with a proof", 404, noUpdate, fresh, {"check failed: HTTP status 404"}, true},
+    };
+    for (const auto& [c, on] : casesWithLogging(cases)) {
+        LogCapture log("orv.check", on);
+        LoopbackHttpServer loopback;
+        loopback.server().Post("/", [&](const httplib::Request& request,
+                                        httplib::Response& response) {
+            if (c.proofs) {
+                const std::string nonce = request.get_param_value(orv::ReplyProof::kNonceParameter);
+                for (const std::string& proof : c.proofs(request.body, c.body, nonce)) {
+                    response.headers.emplace(orv::ReplyProof::kProofHeader, proof);
+                }
+            }
+            response.status = c.status;
+            response.set_content(c.sent.empty() ? c.body : c.sent, "application/json");
+        });
+        ASSERT_TRUE(loopback.start());
+        auto settings = checkSettings(loopback.url());
+        settings.replyKeys = {key.publicKeyBase64()};
+        const VersionInfo r = VersionCheckClient(settings).checkVersion("2.1", 1);
+        EXPECT_EQ(r.isConnectionError(), c.failed) << c.name;
+        if (c.failed) {
+            EXPECT_EQ(r, checkFailure()) << c.name;
+        } else {
+            EXPECT_EQ(r.hasNewVersion(), c.body == kWorkedReply) << c.name;
+        }
+        EXPECT_EQ(log.take(), on ? c.logged : std::vector<std::string>{}) << c.name;
+    }
+}
+
+// A man in the middle that answers a later check with the proved "no update" of an earlier
+// exchange (body and proof byte for byte) fails that check, in the same run and in another.
+TEST(VersionCheckClient, AReplayedNoUpdateFromAnEarlierExchangeFails) {
+    const orv::sim::PackageSigner key = newSigner();
+    const std::string noUpdate = orv::sim::CheckReplyBuilder().text();
+    std::mutex mutex;
+    std::string recorded;  // the proof of the first exchange
+    LoopbackHttpServer loopback;
+    loopback.server().Post("/", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        if (recorded.empty()) {
+            recorded = key.signReply(request.body, noUpdate,
+                                     request.get_param_value(orv::ReplyProof::kNonceParameter));
+        }
+        response.set_header(orv::ReplyProof::kProofHeader, recorded);
+        response.set_content(noUpdate, "application/json");
+    });
+    ASSERT_TRUE(loopback.start());
+    auto settings = checkSettings(loopback.url());
+    settings.replyKeys = {key.publicKeyBase64()};
+    LogCapture log("orv.check", true);
+    VersionCheckClient client(settings);
+    EXPECT_FALSE(client.checkVersion("2.1", 1).isConnectionError());
+    EXPECT_EQ(client.checkVersion("2.1", 1), checkFailure());
+    EXPECT_EQ(VersionCheckClient(settings).checkVersion("2.1", 1), checkFailure());
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"reply proof verified", "check failed: reply proof bad",
+                                        "check failed: reply proof bad"}));
+}
+
+// Reply keys add a fresh nonce to the address of each check and change nothing else: the body
+// and the headers are byte for byte those of a build without them.
+TEST(VersionCheckClient, WithReplyKeysEachCheckAddsAFreshNonceAndNothingElse) {
+    struct Seen {
+        std::string target;
+        std::multimap<std::string, std::string> params;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+    };
+    std::mutex mutex;
+    std::vector<Seen> seen;
+    LoopbackHttpServer loopback;
+    loopback.server().Post("/", [&](const httplib::Request& request, httplib::Response& response) {
+        Seen s{request.target, {request.params.begin(), request.params.end()}, {}, request.body};
+        for (const auto& [name, value] : request.headers) {
+            if (!name.starts_with("REMOTE_") && !name.starts_with("LOCAL_")) {
+                s.headers.emplace_back(name, value);
+            }
+        }
+        std::lock_guard lock(mutex);
+        seen.push_back(std::move(s));
+        response.set_content("{}", "application/json");
+    });
+    ASSERT_TRUE(loopback.start());
+    auto settings = checkSettings(loopback.url());
+    VersionCheckClient(settings).checkVersion("2.1.1620.400", 100608);
+    settings.replyKeys = {newSigner().publicKeyBase64()};
+    VersionCheckClient client(settings);
+    client.checkVersion("2.1.1620.400", 100608);
+    client.checkVersion("2.1.1620.400", 100608);
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].target, "/");
+    EXPECT_TRUE(seen[0].params.empty());
+    std::set<std::string> nonces;
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].body, seen[0].body);
+        EXPECT_EQ(seen[i].headers, seen[0].headers);
+        ASSERT_EQ(seen[i].params.size(), 1u);
+        const std::string nonce = seen[i].params.find("orvnonce")->second;
+        EXPECT_EQ(seen[i].target, "/?orvnonce=" + nonce);
+        EXPECT_EQ(nonce.size(), 43u);
+        nonces.insert(nonce);
+    }
+    EXPECT_EQ(nonces.size(), 2u) << "two checks, two nonces";
+}
+
+// A redirect that keeps the address's query takes the nonce along, and the service there can
+// prove its reply; one that drops it leaves nothing to prove.
+TEST(VersionCheckClient, ARedirectedCheckNeedsTheProofOverItsNonce) {
+    const orv::sim::PackageSigner key = newSigner();
+    struct Case {
+        const char* name;
+        int status;
+        bool keepQuery;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"307 keeping the query", 307, true, "reply proof verified"},
+        {"307 dropping the query", 307, false, "check failed: reply proof bad"},
+        {"302 keeping the query (the body is dropped)", 302, true, "check failed: reply proof bad"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log("orv.check", true);
+        LoopbackHttpServer loopback;
+        loopback.server().Post("/", [&](const httplib::Request& request,
+                                        httplib::Response& response) {
+            const std::string query = request.target.substr(request.target.find('?'));
+            response.set_redirect(loopback.url("/moved" + (c.keepQuery ? query : "")), c.status);
+        });
+        const auto answer = [&](const httplib::Request& request, httplib::Response& response) {
+            const std::string body = "{}";
+            response.set_header(
+                orv::ReplyProof::kProofHeader,
+                key.signReply(request.body, body,
+                              request.get_param_value(orv::ReplyProof::kNonceParameter)));
+            response.set_content(body, "application/json");
+        };
+        loopback.server().Post("/moved", answer);
+        loopback.server().Get("/moved", answer);
+        ASSERT_TRUE(loopback.start());
+        auto settings = checkSettings(loopback.url());
+        settings.replyKeys = {key.publicKeyBase64()};
+        VersionCheckClient(settings).checkVersion("2.1", 1);
+        EXPECT_EQ(log.take(), std::vector<std::string>{c.logged}) << c.name;
     }
 }
 

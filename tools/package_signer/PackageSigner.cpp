@@ -1,6 +1,7 @@
 #include "tools/package_signer/PackageSigner.h"
 
 #include "updater/versioncheck/OfferText.h"
+#include "updater/versioncheck/ReplyProof.h"
 
 #include <openssl/pem.h>
 
@@ -74,6 +75,11 @@ std::string PackageSigner::signOffer(const std::string& version, std::uint64_t s
                                      const std::string& notes) const {
     const auto text = OfferText::build(version, size, sha256Hex, file, notes);
     return text ? sign(*text) : std::string();
+}
+
+std::string PackageSigner::signReply(const std::string& requestBody, const std::string& replyBody,
+                                     const std::string& nonce) const {
+    return sign(ReplyProof::text(requestBody, replyBody, nonce));
 }
 
 std::string PackageSigner::publicKeyBase64() const {

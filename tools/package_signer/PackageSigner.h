@@ -9,9 +9,10 @@
 
 namespace orv::sim {
 
-// Signs offers the way the update service does: the reply's "Sign" is the base64 Ed25519
-// signature over the offer text (see updater/versioncheck/OfferText.h). The private key is a PEM
-// file (PKCS#8).
+// Signs the way the update service does: the reply's "Sign" is the base64 Ed25519 signature over
+// the offer text (see updater/versioncheck/OfferText.h), made with the offline signing key; its
+// X-Orv-Proof header one over the proof text (updater/versioncheck/ReplyProof.h), made with the
+// online reply key. The private key is a PEM file (PKCS#8).
 class PackageSigner {
   public:
     // Nothing when the file cannot be read or holds no Ed25519 private key.
@@ -25,7 +26,11 @@ class PackageSigner {
     std::string signOffer(const std::string& version, std::uint64_t size,
                           const std::string& sha256Hex, const std::string& file,
                           const std::string& notes) const;
-    // Base64 of the raw 32-byte public key: the value of the updater's signing-key setting.
+    // The X-Orv-Proof value of a reply to a check with this request body and nonce.
+    std::string signReply(const std::string& requestBody, const std::string& replyBody,
+                          const std::string& nonce) const;
+    // Base64 of the raw 32-byte public key: the value of the updater's signing-key or reply-key
+    // setting.
     std::string publicKeyBase64() const;
 
   private:

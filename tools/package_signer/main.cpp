@@ -1,15 +1,20 @@
-// orv_package_signer: makes the signing key pair and the "Sign" value of an offer.
+// orv_package_signer: makes key pairs (the offline signing key, the service's online reply key),
+// the "Sign" value of an offer and the X-Orv-Proof value of a reply.
 //   orv_package_signer generate-key KEY.pem
 //   orv_package_signer public-key KEY.pem
 //   orv_package_signer sign-offer KEY.pem VERSION SIZE SHA256 FILE NOTES
 //   orv_package_signer sign-package KEY.pem PACKAGE VERSION NOTES [FILE]
+//   orv_package_signer sign-reply KEY.pem REQUEST-BODY-FILE REPLY-BODY-FILE NONCE
 #include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/FileDigest.h"
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -19,7 +24,8 @@ int usage() {
         "usage: orv_package_signer generate-key KEY.pem\n"
         "       orv_package_signer public-key KEY.pem\n"
         "       orv_package_signer sign-offer KEY.pem VERSION SIZE SHA256 FILE NOTES\n"
-        "       orv_package_signer sign-package KEY.pem PACKAGE VERSION NOTES [FILE]\n",
+        "       orv_package_signer sign-package KEY.pem PACKAGE VERSION NOTES [FILE]\n"
+        "       orv_package_signer sign-reply KEY.pem REQUEST-BODY-FILE REPLY-BODY-FILE NONCE\n",
         stderr);
     return 2;
 }
@@ -47,6 +53,12 @@ int printSign(const std::string& sign) {
     return 0;
 }
 
+std::optional<std::string> readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string contents(std::istreambuf_iterator<char>(in), {});
+    return in && !in.bad() ? std::optional(contents) : std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +69,8 @@ int main(int argc, char** argv) {
     }
     const bool known = (command == "public-key" && argc == 3) ||
                        (command == "sign-offer" && argc == 8) ||
-                       (command == "sign-package" && (argc == 6 || argc == 7));
+                       (command == "sign-package" && (argc == 6 || argc == 7)) ||
+                       (command == "sign-reply" && argc == 6);
     if (!known) {
         return usage();
     }
@@ -75,6 +88,15 @@ int main(int argc, char** argv) {
             return fail(std::string("not a size: ") + argv[4]);
         }
         return printSign(signer->signOffer(argv[3], size, argv[5], argv[6], argv[7]));
+    }
+    if (command == "sign-reply") {
+        const auto request = readFile(argv[3]);
+        const auto reply = readFile(argv[4]);
+        if (!request || !reply) {
+            return fail(std::string("cannot read ") + (request ? argv[4] : argv[3]));
+        }
+        std::printf("%s\n", signer->signReply(*request, *reply, argv[5]).c_str());
+        return 0;
     }
     const auto digest = orv::sim::FileDigest::sha256(argv[3]);
     if (!digest) {

@@ -31,7 +31,8 @@ const char* SimulatorOptions::usage() {
            "  [--reply-file PATH | --flags N --new-version V --download-url URL --desp URL\n"
            "   --size N --hash H --file NAME --err-code N --sign S --signing-key PEM\n"
            "   --signed-version V --signed-file NAME --sign-wrongly 0|1]\n"
-           "  [--save-reply PATH] [--package PATH] [--package-dir DIR]\n"
+           "  [--save-reply PATH] [--reply-key PEM [--reply-proof fresh|none|stale|other-body]]\n"
+           "  [--package PATH] [--package-dir DIR]\n"
            "  [--check-status N] [--check-body-file PATH] [--check-stall SECONDS]\n"
            "  [--check-drip MILLISECONDS]\n"
            "  [--redirect URL] [--record PATH]\n";
@@ -94,6 +95,20 @@ std::optional<SimulatorOptions> SimulatorOptions::parse(const std::vector<std::s
              return v == "0" || v == "1";
          })},
         {"--save-reply", text(o.saveReply)},
+        {"--reply-key", text(o.replyKey)},
+        {"--reply-proof", Setter([&o](const std::string& v) {
+             static const std::map<std::string, ReplyProofMode> kModes = {
+                 {"fresh", ReplyProofMode::Fresh},
+                 {"none", ReplyProofMode::None},
+                 {"stale", ReplyProofMode::Stale},
+                 {"other-body", ReplyProofMode::OtherBody}};
+             const auto mode = kModes.find(v);
+             if (mode == kModes.end()) {
+                 return false;
+             }
+             o.replyProof = mode->second;
+             return true;
+         })},
         {"--package", text(o.package)},
         {"--package-dir", text(o.packageDir)},
         {"--check-status", intIn(o.checkStatus, 100, 599)},

@@ -31,6 +31,17 @@ struct SimulatorOptions {
     bool signWrongly = false;
     std::string saveReply;  // writes the check reply to this file, to be replayed later
 
+    // The reply proof (updater/versioncheck/ReplyProof.h): a private key file signs it, over the
+    // request, the reply and the nonce in the address; or it misbehaves on purpose.
+    enum class ReplyProofMode {
+        Fresh,
+        None,       // no X-Orv-Proof header
+        Stale,      // over the nonce of the check before (the first: another nonce)
+        OtherBody,  // over another reply body than the one sent
+    };
+    std::string replyKey;
+    ReplyProofMode replyProof = ReplyProofMode::Fresh;
+
     std::string package;
     std::string packageDir;
 

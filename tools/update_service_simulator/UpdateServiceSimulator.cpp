@@ -4,6 +4,7 @@
 #include "tools/update_service_simulator/CheckReplyBuilder.h"
 #include "tools/update_service_simulator/FileDigest.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
+#include "updater/versioncheck/ReplyProof.h"
 
 #include <json-c/json.h>
 #include <strings.h>
@@ -67,6 +68,13 @@ bool UpdateServiceSimulator::start(std::string& error) {
     }
     if (!preparePackage(error) || !prepareReply(error)) {
         return false;
+    }
+    if (!options_.replyKey.empty()) {
+        replySigner_ = PackageSigner::load(options_.replyKey);
+        if (!replySigner_) {
+            error = "no Ed25519 private key in " + options_.replyKey;
+            return false;
+        }
     }
     server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
         answerCheck(request, response);
@@ -234,6 +242,7 @@ void UpdateServiceSimulator::answerCheck(const httplib::Request& request,
         return;
     }
     response.status = options_.checkStatus;
+    proveReply(request, response);
     if (options_.checkDripMs <= 0) {
         response.set_content(replyBody_, replyContentType_.c_str());
         return;
@@ -251,6 +260,28 @@ void UpdateServiceSimulator::answerCheck(const httplib::Request& request,
         });
 }
 
+void UpdateServiceSimulator::proveReply(const httplib::Request& request,
+                                        httplib::Response& response) {
+    using Mode = SimulatorOptions::ReplyProofMode;
+    const std::string sent = request.get_param_value(ReplyProof::kNonceParameter);
+    std::string nonce = sent;
+    {
+        std::lock_guard lock(mutex_);
+        if (options_.replyProof == Mode::Stale) {
+            nonce = previousNonce_.empty() ? std::string(43, 'A') : previousNonce_;
+        }
+        previousNonce_ = sent;
+    }
+    if (!replySigner_ || options_.replyProof == Mode::None) {
+        return;
+    }
+    // Another body: the same reply to a JSON reader, but not byte for byte.
+    const std::string body =
+        options_.replyProof == Mode::OtherBody ? replyBody_ + "\n" : replyBody_;
+    response.set_header(ReplyProof::kProofHeader,
+                        replySigner_->signReply(request.body, body, nonce));
+}
+
 void UpdateServiceSimulator::recordRequest(const httplib::Request& request) {
     if (options_.record.empty()) {
         return;
@@ -258,6 +289,7 @@ void UpdateServiceSimulator::recordRequest(const httplib::Request& request) {
     json_object* entry = json_object_new_object();
     json_object_object_add(entry, "method", jsonText(request.method));
     json_object_object_add(entry, "path", jsonText(request.path));
+    json_object_object_add(entry, "target", jsonText(request.target));
     json_object* headers = json_object_new_array();
     json_object* contentType = nullptr;
     for (const auto& [name, value] : request.headers) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/package_signer/PackageSigner.h"
 #include "tools/update_service_simulator/CheckReplyBuilder.h"
 #include "tools/update_service_simulator/SimulatorOptions.h"
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace orv::sim {
@@ -34,6 +36,8 @@ class UpdateServiceSimulator {
     bool prepareReply(std::string& error);
     bool signReply(CheckReplyBuilder& reply, std::string& error) const;
     void answerCheck(const httplib::Request& request, httplib::Response& response);
+    // Sets the X-Orv-Proof header of the reply to `request`, as the options ask.
+    void proveReply(const httplib::Request& request, httplib::Response& response);
     void recordRequest(const httplib::Request& request);
 
     SimulatorOptions options_;
@@ -44,10 +48,12 @@ class UpdateServiceSimulator {
     std::string servedDir_;
     std::string createdLink_;
     std::string createdDir_;
+    std::optional<PackageSigner> replySigner_;
 
     std::mutex mutex_;
     std::condition_variable stopped_;
     bool stopping_ = false;
+    std::string previousNonce_;         // guarded by mutex_
     std::atomic<bool> serving_{false};  // within run()
 };
 

@@ -58,6 +58,12 @@ const char* name(FailureReason::Kind kind) {
             return "offer not verifiable";
         case FailureReason::BadSignature:
             return "bad offer signature";
+        case FailureReason::NoNonce:
+            return "no nonce";
+        case FailureReason::ReplyProofMissing:
+            return "reply proof missing";
+        case FailureReason::ReplyProofBad:
+            return "reply proof bad";
         case FailureReason::NoFolder:
             return "no usable folder";
         case FailureReason::Busy:

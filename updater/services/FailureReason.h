@@ -41,6 +41,10 @@ class FailureReason {
         UnsignedOffer,      // an offer without a "Sign"
         UnverifiableOffer,  // a value holds a control byte, or the digest is not 64 hex digits
         BadSignature,       // the offer's signature verifies with none of the keys
+        // The reply's proof of freshness, with reply keys.
+        NoNonce,            // no random nonce could be drawn for the check
+        ReplyProofMissing,  // a reply without an X-Orv-Proof header
+        ReplyProofBad,      // a proof that is malformed, repeated or verifies with none of the keys
         // The package.
         NoFolder,         // the download or cache folder cannot be used
         Busy,             // another download is using the cache folder

@@ -55,6 +55,18 @@ std::string HttpTransfer::Response::header(const char* name) const {
     return found->value;
 }
 
+std::vector<std::string> HttpTransfer::Response::headerValues(const char* name) const {
+    std::vector<std::string> values;
+    curl_header* found = nullptr;
+    for (std::size_t index = 0;
+         curl_easy_header(easy_, name, index, CURLH_HEADER, -1, &found) == CURLHE_OK &&
+         index < found->amount;
+         ++index) {
+        values.emplace_back(found->value);
+    }
+    return values;
+}
+
 std::int64_t HttpTransfer::Response::contentLength() const {
     if (strcasestr(header("Transfer-Encoding").c_str(), "chunked") != nullptr) {
         return -1;

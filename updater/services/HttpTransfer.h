@@ -49,6 +49,8 @@ class HttpTransfer {
         long status() const;
         // The value of the header's last occurrence in this response; empty when absent.
         std::string header(const char* name) const;
+        // The values of every occurrence of the header in this response, in order.
+        std::vector<std::string> headerValues(const char* name) const;
         // Content-Length, or -1 when the body is chunked or its length is not given.
         std::int64_t contentLength() const;
         // The address that answered, after redirects.

@@ -40,6 +40,12 @@ std::optional<std::vector<unsigned char>> PackageSignature::decodeBase64(const s
     return bytes;
 }
 
+PackageSignature::Digest PackageSignature::sha256(const std::string& bytes) {
+    Digest digest{};
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr);
+    return digest;
+}
+
 bool PackageSignature::verify(const std::string& message, const std::string& signatureBase64,
                               const std::string& publicKeyBase64) {
     const auto key = decodeBase64(publicKeyBase64);

@@ -18,6 +18,9 @@ class PackageSignature {
     static bool verify(const std::string& message, const std::string& signatureBase64,
                        const std::string& publicKeyBase64);
 
+    // The SHA-256 digest of `bytes`.
+    static Digest sha256(const std::string& bytes);
+
     // Strict base64 (standard alphabet, padded, no blanks); nothing when malformed.
     static std::optional<std::vector<unsigned char>> decodeBase64(const std::string& text);
 };
