@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools libgl1-mesa-dev
     libjson-c-dev libcurl4-openssl-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-    xvfb xauth fonts-liberation fonts-droid-fallback fonts-noto-cjk curl openssl procps python3
+    xvfb xauth fonts-liberation fonts-droid-fallback fonts-noto-cjk fonts-noto-core curl openssl procps python3
     libxcb1-dev openbox
     libqt5webkit5 python3-pyqt5.qtwebkit
     qt6-qpa-plugins dbus at-spi2-core python3-pyatspi

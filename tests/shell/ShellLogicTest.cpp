@@ -190,5 +190,17 @@ TEST(WindowLayout, ButtonsKeepTheirMarginsAndMinimumWidth) {
     EXPECT_EQ(wide.cancelX, 230);
 }
 
+// Mirrored, the install button keeps a left margin of 20 and Cancel stands 10 to its right.
+TEST(WindowLayout, MirroredFramesSwapSides) {
+    const auto frames = WindowLayout::mirrored(WindowLayout::buttonFrames(470, 50, 80), 470);
+    EXPECT_EQ(frames.installX, 20);
+    EXPECT_EQ(frames.installWidth, 64);
+    EXPECT_EQ(frames.cancelX, 94);
+    EXPECT_EQ(frames.cancelWidth, 80);
+    const auto wide = WindowLayout::mirrored(WindowLayout::buttonFrames(470, 120, 90), 470);
+    EXPECT_EQ(wide.installX, 20);
+    EXPECT_EQ(wide.cancelX, 150);
+}
+
 }  // namespace
 }  // namespace orv

@@ -9,8 +9,8 @@ namespace orv {
 namespace {
 
 // The review tool draws the whole window, buttons included, in every state it can show
-// (StartCheck to DownloadSuccessAppNotRunning) and the quit confirmation, in all five
-// languages, and finds nothing clipped or overlapping, at both densities.
+// (StartCheck to DownloadSuccessAppNotRunning) and the quit confirmation, in all
+// twelve languages, and finds nothing clipped or overlapping, at both densities.
 TEST(StateViewRendererTest, DrawsEveryScreenInEveryLanguageWithNothingClipped) {
     for (int scale : {1, 2}) {
         QTemporaryDir out;
@@ -25,7 +25,8 @@ TEST(StateViewRendererTest, DrawsEveryScreenInEveryLanguageWithNothingClipped) {
 
         const QDir dir(out.path());
         QStringList expected;
-        for (const char* language : {"en", "zh_CN", "zh_TW", "es", "de"}) {
+        for (const char* language : {"en", "zh_CN", "zh_TW", "es", "de", "fr", "pt_BR", "ru", "ja",
+                                     "ko", "ar", "he"}) {
             for (const char* screen :
                  {"state1_StartCheck", "state2_CheckFailed", "state3_CheckUpdate",
                   "state4_CheckNoNeedUpdate", "state5_StartDownload", "state6_DownloadFailed",

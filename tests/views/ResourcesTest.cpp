@@ -19,23 +19,33 @@
 namespace orv {
 namespace {
 
+const char* const kLanguages[] = {"en", "zh_CN", "zh_TW", "es", "de", "fr",
+                                  "pt_BR", "ru", "ja", "ko", "ar", "he"};
+
+// The message ids of a translation file, in file order; empty when it cannot be read.
+std::vector<QString> idsOf(const QString& path) {
+    std::vector<QString> found;
+    QFile table(path);
+    if (table.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader xml(&table);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement &&
+                xml.name() == QLatin1String("message")) {
+                found.push_back(xml.attributes().value(QLatin1String("id")).toString());
+            }
+        }
+    }
+    return found;
+}
+
+QString tableFile(const char* language) {
+    return QStringLiteral(ORV_TRANSLATIONS_DIR "/orv_%1.ts").arg(QLatin1String(language));
+}
+
 // The ids of the string table, read from the English table that every language translates: the
 // one list of the window's texts.
 const std::vector<QString>& tableIds() {
-    static const std::vector<QString> ids = [] {
-        std::vector<QString> found;
-        QFile table(QStringLiteral(ORV_STRING_TABLE));
-        if (table.open(QIODevice::ReadOnly)) {
-            QXmlStreamReader xml(&table);
-            while (!xml.atEnd()) {
-                if (xml.readNext() == QXmlStreamReader::StartElement &&
-                    xml.name() == QLatin1String("message")) {
-                    found.push_back(xml.attributes().value(QLatin1String("id")).toString());
-                }
-            }
-        }
-        return found;
-    }();
+    static const std::vector<QString> ids = idsOf(tableFile("en"));
     return ids;
 }
 
@@ -52,7 +62,7 @@ class LanguageTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(LanguageTest, EveryKeyHasItsOwnText) {
-    ASSERT_FALSE(tableIds().empty()) << ORV_STRING_TABLE;
+    ASSERT_FALSE(tableIds().empty()) << qPrintable(tableFile("en"));
     for (const QString& key : tableIds()) {
         const QString text = StateView::currentLanguageDescription(key, QString());
         EXPECT_FALSE(text.trimmed().isEmpty()) << qPrintable(key);
@@ -115,7 +125,20 @@ TEST_P(LanguageTest, TextsFitTheirFieldsOnEveryScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
-                         ::testing::Values("en_US", "zh_CN", "zh_TW", "es_ES", "de_DE"));
+                         ::testing::Values("en_US", "zh_CN", "zh_TW", "es_ES", "de_DE", "fr_FR",
+                                           "pt_BR", "ru_RU", "ja_JP", "ko_KR", "ar_EG", "he_IL"));
+
+// Each language's file holds every key of the English table once, and no other key.
+TEST(StringTableTest, EveryLanguageFileHoldsExactlyTheEnglishKeys) {
+    std::vector<QString> english = tableIds();
+    ASSERT_FALSE(english.empty());
+    std::sort(english.begin(), english.end());
+    for (const char* language : kLanguages) {
+        std::vector<QString> ids = idsOf(tableFile(language));
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, english) << language;
+    }
+}
 
 TEST(TranslationLoaderTest, EachLocaleGetsItsLanguageAndAllOthersEnglish) {
     struct Case {
@@ -134,17 +157,71 @@ TEST(TranslationLoaderTest, EachLocaleGetsItsLanguageAndAllOthersEnglish) {
         {"es_MX", ":/i18n/orv_es.qm", "Noto Sans CJK SC"},
         {"de_DE", ":/i18n/orv_de.qm", "Noto Sans CJK SC"},
         {"de_AT", ":/i18n/orv_de.qm", "Noto Sans CJK SC"},
+        {"fr_FR", ":/i18n/orv_fr.qm", "Noto Sans CJK SC"},
+        {"fr_CA", ":/i18n/orv_fr.qm", "Noto Sans CJK SC"},
+        {"pt_BR", ":/i18n/orv_pt_BR.qm", "Noto Sans CJK SC"},
+        {"pt_PT", ":/i18n/orv_pt_BR.qm", "Noto Sans CJK SC"},
+        {"ru_RU", ":/i18n/orv_ru.qm", "Noto Sans CJK SC"},
+        {"ja_JP", ":/i18n/orv_ja.qm", "Noto Sans CJK JP"},
+        {"ko_KR", ":/i18n/orv_ko.qm", "Noto Sans CJK KR"},
+        {"ar_EG", ":/i18n/orv_ar.qm", "Noto Sans CJK SC"},
+        {"ar_SA", ":/i18n/orv_ar.qm", "Noto Sans CJK SC"},
+        {"he_IL", ":/i18n/orv_he.qm", "Noto Sans CJK SC"},
         {"en_US", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
         {"en_GB", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
-        {"fr_FR", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
-        {"ja_JP", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
+        {"it_IT", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
+        {"fa_IR", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
         {"C", ":/i18n/orv_en.qm", "Noto Sans CJK SC"},
     };
     for (const Case& c : cases) {
         const QLocale locale(QLatin1String(c.locale));
         EXPECT_EQ(TranslationLoader::tablePath(locale).toStdString(), c.table) << c.locale;
         EXPECT_EQ(TranslationLoader::cjkFamily(locale).toStdString(), c.cjkFamily) << c.locale;
+        const bool rightToLeft = std::string(c.table).find("orv_ar") != std::string::npos ||
+                                 std::string(c.table).find("orv_he") != std::string::npos;
+        EXPECT_EQ(TranslationLoader::isRightToLeft(locale), rightToLeft) << c.locale;
     }
+}
+
+// The offer reads in the language's own script, and no two languages offer with the same text.
+TEST(TranslationLoaderTest, EachLanguageOffersInItsOwnScriptAndWords) {
+    struct Case {
+        const char* locale;
+        std::vector<QChar::Script> scripts;
+    };
+    const Case cases[] = {
+        {"en_US", {QChar::Script_Latin}},
+        {"zh_CN", {QChar::Script_Han}},
+        {"zh_TW", {QChar::Script_Han}},
+        {"es_ES", {QChar::Script_Latin}},
+        {"de_DE", {QChar::Script_Latin}},
+        {"fr_FR", {QChar::Script_Latin}},
+        {"pt_BR", {QChar::Script_Latin}},
+        {"ru_RU", {QChar::Script_Cyrillic}},
+        {"ja_JP", {QChar::Script_Katakana, QChar::Script_Hiragana, QChar::Script_Han}},
+        {"ko_KR", {QChar::Script_Hangul}},
+        {"ar_EG", {QChar::Script_Arabic}},
+        {"he_IL", {QChar::Script_Hebrew}},
+    };
+    QStringList offers;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(TranslationLoader::install(QLocale(QLatin1String(c.locale))));
+        const QString offer = lookup("IDS_UPDATE_DESCRIPTION_PREFIX") + QStringLiteral("2.2") +
+                              lookup("IDS_UPDATE_DESCRIPTION_SUFFIX");
+        for (const char* key : {"IDS_UPDATE_DESCRIPTION_PREFIX", "IDS_UPDATE_DESCRIPTION_SUFFIX",
+                                "IDS_BUTTON_DOWNLOAD", "IDS_BUTTON_CANCEL"}) {
+            for (const QChar ch : lookup(key)) {
+                if (ch.isLetter()) {
+                    EXPECT_NE(std::find(c.scripts.begin(), c.scripts.end(), ch.script()),
+                              c.scripts.end())
+                        << c.locale << " " << key << ": " << qPrintable(lookup(key));
+                }
+            }
+        }
+        EXPECT_FALSE(offers.contains(offer)) << c.locale << ": " << qPrintable(offer);
+        offers << offer;
+    }
+    TranslationLoader::uninstall();
 }
 
 // Each table speaks its own language: no table is a copy of another under a new name.
@@ -157,7 +234,14 @@ TEST(TranslationLoaderTest, EveryLanguageHasItsOwnWords) {
                           {"zh_CN", "下载"},
                           {"zh_TW", "下載"},
                           {"es_ES", "Descargar"},
-                          {"de_DE", "Herunterladen"}};
+                          {"de_DE", "Herunterladen"},
+                          {"fr_FR", "Télécharger"},
+                          {"pt_BR", "Baixar"},
+                          {"ru_RU", "Загрузить"},
+                          {"ja_JP", "ダウンロード"},
+                          {"ko_KR", "다운로드"},
+                          {"ar_EG", "تنزيل"},
+                          {"he_IL", "הורדה"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(TranslationLoader::install(QLocale(QLatin1String(c.locale))));
         EXPECT_EQ(lookup("IDS_BUTTON_DOWNLOAD"), QString::fromUtf8(c.download)) << c.locale;

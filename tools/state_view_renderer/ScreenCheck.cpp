@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <vector>
 
@@ -84,14 +86,23 @@ QStringList ScreenCheck::windowProblems(const QWidget& window) {
         }
     }
 
-    // The state line and the link after it stay on the panel.
     if (const auto* view = window.findChild<StateView*>()) {
-        const int panelRight = StateView::kPanelRect.x() + StateView::kPanelRect.width();
+        // The state line and the link after it stay on the panel (on its left side when the
+        // view is mirrored).
+        const int panelEnd = StateView::kPanelRect.x() + StateView::kPanelRect.width();
         for (const QWidget* item : {static_cast<const QWidget*>(view->updateDescription()),
                                     static_cast<const QWidget*>(view->detailLinkButton())}) {
-            if (shown(*item, window) && item->geometry().right() >= panelRight) {
+            const bool past = view->isRightToLeft()
+                                  ? item->geometry().left() < view->width() - panelEnd
+                                  : item->geometry().right() >= panelEnd;
+            if (shown(*item, window) && past) {
                 problems << QStringLiteral("%1 runs past the panel").arg(nameOf(*item));
             }
+        }
+        // The package's path shows whole, without scrolling.
+        const QPlainTextEdit* path = view->packagePath();
+        if (shown(*path, window) && path->verticalScrollBar()->maximum() > 0) {
+            problems << QStringLiteral("packagePath clipped: \"%1\"").arg(path->toPlainText());
         }
     }
     return problems;

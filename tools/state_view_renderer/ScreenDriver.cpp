@@ -9,7 +9,7 @@ namespace orv {
 
 namespace {
 
-constexpr std::uint64_t kPackageSize = 30u << 20;
+constexpr std::uint64_t kPackageSize = 24u << 20;  // as the demo offers
 
 }  // namespace
 
@@ -33,8 +33,8 @@ void ScreenDriver::offer() {
     VersionInfo info;
     info.setHasNewVersion(true);
     info.setVersion(offeredVersion_);
-    info.setDescription("https://orvbrowser.example/releases/2.2.1705.120");
-    info.setVersionURL("https://orvbrowser.example/packages/OrvBrowser-2.2.1705.120.pkg");
+    info.setDescription("https://orvbrowser.example/releases/2.2.1700.400");
+    info.setVersionURL("https://orvbrowser.example/packages/OrvBrowser-2.2.1700.400.pkg");
     info.setSize(kPackageSize);
     info.setHash(std::string(64, '0'));
     window_->controller().finishCheck(info);

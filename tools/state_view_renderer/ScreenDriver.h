@@ -18,7 +18,7 @@ namespace orv {
 class ScreenDriver {
   public:
     static constexpr const char* kLocalVersion = "2.1.1620.400";
-    static constexpr const char* kOfferedVersion = "2.2.1705.120";
+    static constexpr const char* kOfferedVersion = "2.2.1700.400";
 
     // The windows start from `localVersion` and are offered `offeredVersion`.
     explicit ScreenDriver(std::string localVersion = kLocalVersion,
@@ -35,11 +35,14 @@ class ScreenDriver {
     // Makes the window the active one, which shows where the keyboard focus is.
     static void activate(UpdateWindow& window);
 
-    static constexpr const char* kPackagePath = "/home/user/Downloads/OrvBrowser-2.2.1705.120.pkg";
+    // Long enough (124 characters) to need several lines where the window shows it.
+    static constexpr const char* kPackagePath =
+        "/home/cornelia-vandermeulen/Downloads/orv-browser-updates/2026-12-18/"
+        "OrvBrowser-2.2.1700.400-x86_64-linux-full-installer.pkg";
 
   private:
     UpdateWindow& freshWindow();
-    // The check result that offers a 30 MiB package.
+    // The check result that offers a 24 MiB package.
     void offer();
 
     std::string localVersion_;

@@ -19,7 +19,7 @@ QLocale& installedLocaleValue() {
     return locale;
 }
 
-// Name of the table for a locale: "zh_CN", "zh_TW", "es", "de" or "en".
+// Name of the table for a locale, "en" for a language without its own.
 QString tableName(const QLocale& locale) {
     switch (locale.language()) {
         case QLocale::Chinese:
@@ -27,10 +27,24 @@ QString tableName(const QLocale& locale) {
             // Traditional script, zh_CN and zh_SG in Simplified.
             return locale.script() == QLocale::TraditionalChineseScript ? QStringLiteral("zh_TW")
                                                                         : QStringLiteral("zh_CN");
+        case QLocale::Portuguese:
+            return QStringLiteral("pt_BR");
         case QLocale::Spanish:
             return QStringLiteral("es");
         case QLocale::German:
             return QStringLiteral("de");
+        case QLocale::French:
+            return QStringLiteral("fr");
+        case QLocale::Russian:
+            return QStringLiteral("ru");
+        case QLocale::Japanese:
+            return QStringLiteral("ja");
+        case QLocale::Korean:
+            return QStringLiteral("ko");
+        case QLocale::Arabic:
+            return QStringLiteral("ar");
+        case QLocale::Hebrew:
+            return QStringLiteral("he");
         default:
             return QStringLiteral("en");
     }
@@ -43,8 +57,26 @@ QString TranslationLoader::tablePath(const QLocale& locale) {
 }
 
 QString TranslationLoader::cjkFamily(const QLocale& locale) {
-    return tableName(locale) == QLatin1String("zh_TW") ? QStringLiteral("Noto Sans CJK TC")
-                                                       : QStringLiteral("Noto Sans CJK SC");
+    const QString table = tableName(locale);
+    if (table == QLatin1String("zh_TW")) {
+        return QStringLiteral("Noto Sans CJK TC");
+    }
+    if (table == QLatin1String("ja")) {
+        return QStringLiteral("Noto Sans CJK JP");
+    }
+    if (table == QLatin1String("ko")) {
+        return QStringLiteral("Noto Sans CJK KR");
+    }
+    return QStringLiteral("Noto Sans CJK SC");
+}
+
+bool TranslationLoader::isRightToLeft(const QLocale& locale) {
+    const QString table = tableName(locale);
+    return table == QLatin1String("ar") || table == QLatin1String("he");
+}
+
+Qt::LayoutDirection TranslationLoader::installedDirection() {
+    return isRightToLeft(installedLocale()) ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 QLocale TranslationLoader::installedLocale() {

@@ -1,7 +1,9 @@
 #include "updater/shell/OrvAboutWindowController.h"
 
 #include "updater/resources/ImageStore.h"
+#include "updater/resources/TranslationLoader.h"
 #include "updater/shell/DownloadProgressText.h"
+#include "updater/views/BidiText.h"
 #include "updater/shell/WindowFrame.h"
 #include "updater/shell/WindowLayout.h"
 #include "updater/views/CustomizedLinkButton.h"
@@ -76,6 +78,9 @@ void OrvAboutWindowController::awakeFromNib() {
     localVersion_ = environment_.storedVersion ? environment_.storedVersion() : QString();
 
     QWidget* content = window_;
+    if (window_) {
+        window_->setLayoutDirection(TranslationLoader::installedDirection());
+    }
     stateView_ = new StateView(QRect(0, 0, 470, 292), localVersion_, content);
     stateView_->show();
     // The view lies over the buttons' area but draws nothing there; keep the buttons clickable.
@@ -225,7 +230,11 @@ void OrvAboutWindowController::refreshUpdate(int percentage) {
         text("IDS_DOWNLOAD_SHORT_TIME_UNIT").toStdString(), keptPercentage_);
     if (stateView_) {
         stateView_->changeProgress(line.percent);
-        stateView_->changeProgressDescription(QString::fromStdString(line.text));
+        // The amounts after the separator read left to right in any language.
+        QString description = QString::fromStdString(line.text);
+        const qsizetype amounts = description.indexOf(QChar(0xFF0D)) + 1;
+        description = description.left(amounts) + BidiText::isolated(description.mid(amounts));
+        stateView_->changeProgressDescription(description);
     }
 }
 
@@ -276,7 +285,7 @@ void OrvAboutWindowController::focusActionButton() {
 QString OrvAboutWindowController::stateLine(const StatePresentation& presentation) const {
     QString line = text(presentation.stateTextId);
     if (presentation.stateTextSuffixId != nullptr) {
-        line += QString::fromStdString(info_ ? info_->version() : std::string()) +
+        line += BidiText::isolated(QString::fromStdString(info_ ? info_->version() : std::string())) +
                 text(presentation.stateTextSuffixId);
     }
     return line;
@@ -292,8 +301,11 @@ void OrvAboutWindowController::ResizeBtnPosition() {
     const QRect install = installButton_ ? installButton_->geometry() : QRect();
     const QRect cancel = cancelButton_ ? cancelButton_->geometry() : QRect();
     const int contentWidth = window_ ? window_->width() : 0;
-    const WindowLayout::ButtonFrames frames =
+    WindowLayout::ButtonFrames frames =
         WindowLayout::buttonFrames(contentWidth, install.width(), cancel.width());
+    if (window_ && window_->isRightToLeft()) {
+        frames = WindowLayout::mirrored(frames, contentWidth);
+    }
     if (installButton_) {
         installButton_->setGeometry(static_cast<int>(frames.installX), install.y(),
                                     static_cast<int>(frames.installWidth), install.height());
@@ -376,6 +388,8 @@ void OrvAboutWindowController::showQuitConfirmation() {
     auto* alert = new QMessageBox(window_);
     alert->setObjectName("quitConfirmation");
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setLayoutDirection(window_ ? window_->layoutDirection()
+                                      : TranslationLoader::installedDirection());
     alert->setWindowTitle(text("IDS_TITLE"));
     // An informational alert shows the product icon, drawn for 1x and 2x.
     alert->setIconPixmap(ImageStore::productIcon().pixmap(QSize(kAlertIconSize, kAlertIconSize),

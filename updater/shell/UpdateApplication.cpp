@@ -11,6 +11,8 @@ namespace orv {
 bool UpdateApplication::prepare(const QLocale& locale) {
     const bool loaded = TranslationLoader::install(locale);
     ViewStyle::applyApplicationFont();
+    // Mirrors every window, the quit sheet too, under a right-to-left language.
+    QGuiApplication::setLayoutDirection(TranslationLoader::installedDirection());
     QGuiApplication::setWindowIcon(ImageStore::productIcon());
     return loaded;
 }

@@ -26,6 +26,9 @@ class WindowLayout {
     // The install button keeps a right margin of 20, the cancel button stands 10 to its left;
     // both are at least 64 wide.
     static ButtonFrames buttonFrames(double contentWidth, double installWidth, double cancelWidth);
+    // The frames of a right-to-left window: each x becomes contentWidth - x - width, so the
+    // install button keeps a left margin of 20 with the cancel button to its right.
+    static ButtonFrames mirrored(const ButtonFrames& frames, double contentWidth);
 
     static constexpr double kMinimumButtonWidth = 64;
 };

@@ -3,8 +3,6 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -90,9 +88,12 @@ void CustomizedLinkButton::paintEvent(QPaintEvent*) {
                          color);
     }
     if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        // A solid ring along the edge, in the title's colour: it contrasts with the panel as
+        // much as the link does (the style's dotted ring stayed below 2:1). The insets keep it
+        // clear of the title.
+        painter.setPen(QPen(color, 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
 }
 

@@ -131,6 +131,9 @@ void ProgressIndicator::paintEvent(QPaintEvent*) {
     }
     QRectF filled = track;
     filled.setWidth(std::max(track.height(), track.width() * fraction));
+    if (isRightToLeft()) {
+        filled.moveRight(track.right());  // fills from the leading edge
+    }
     QPainterPath path;
     path.addRoundedRect(filled, radius, radius);
 

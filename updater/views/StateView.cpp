@@ -1,6 +1,8 @@
 #include "updater/views/StateView.h"
 
 #include "updater/resources/ImageStore.h"
+#include "updater/resources/TranslationLoader.h"
+#include "updater/views/BidiText.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/DetailLink.h"
 #include "updater/views/ImageView.h"
@@ -16,7 +18,9 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace orv {
 
@@ -37,6 +41,8 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
     ViewAccessibility::install();
     setObjectName(QStringLiteral("stateView"));
     setGeometry(frame);
+    // Frames below are given left to right; under a right-to-left language place() mirrors them.
+    setLayoutDirection(TranslationLoader::installedDirection());
 
     // Created back to front; the link button comes last and stands in front.
     imageLogo_ =
@@ -47,11 +53,12 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
 
     progressIndicator_ = new ProgressIndicator(this);
     progressIndicator_->setObjectName(QStringLiteral("progressIndicator"));
-    progressIndicator_->setGeometry(127, 135, 230, 12);
+    place(progressIndicator_, QRect(127, 135, 230, 12));
     progressIndicator_->setIndeterminate(false);
     progressIndicator_->setBezeled(false);
     progressIndicator_->setControlSize(ProgressIndicator::ControlSize::Mini);
     progressIndicator_->sizeToFit();
+    place(progressIndicator_, QRect(QPoint(127, 135), progressIndicator_->size()));
     progressIndicator_->setMinValue(0.0);
     progressIndicator_->setMaxValue(100.0);
     progressIndicator_->setDoubleValue(0.0);
@@ -70,16 +77,17 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
     progressIndicator_->setAccessibleName(downloadDescription_->stringValue());
 
     present(StatePresentation::of(BeforeCheck));
-    updateDescription_->sizeToFit();
+    fitInPlace(updateDescription_);
 
-    const QRect u = updateDescription_->geometry();
+    const QRect u = logicalGeometry(updateDescription_);
     linkButton = new CustomizedLinkButton(this);
     linkButton->setObjectName(QStringLiteral("linkButton"));
     linkButton->setAttributedTitle(
         {currentLanguageDescription(QStringLiteral("IDS_VERSION_DETAIL_TITLE"), {}),
          ViewStyle::arialFont(11), colorFromRGBA(ViewStyle::kLinkColor), true});
-    linkButton->setGeometry(u.x() + u.width(), u.y() - 1, 100, u.height() + 1);
+    linkButton->resize(100, u.height() + 1);
     linkButton->sizeToFit();
+    place(linkButton, QRect(QPoint(u.x() + u.width(), u.y() - 1), linkButton->size()));
     linkButton->setChecked(false);
     connect(linkButton, &QAbstractButton::clicked, this, [this] { linkButtonClicked(); });
     linkButton->raise();
@@ -89,7 +97,7 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
 
     packagePath_ = new QPlainTextEdit(this);
     packagePath_->setObjectName(QStringLiteral("packagePath"));
-    packagePath_->setGeometry(kPackagePathFrame);
+    place(packagePath_, kPackagePathFrame);
     packagePath_->setReadOnly(true);
     packagePath_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     packagePath_->setTabChangesFocus(true);
@@ -114,7 +122,7 @@ StateView::~StateView() = default;
 TextField* StateView::makeTextField(const char* name, const QRect& frame) {
     auto* field = new TextField(this);
     field->setObjectName(QLatin1String(name));
-    field->setGeometry(frame);
+    place(field, frame);
     // The fields' own text colour is the control text colour of a light window, whatever the
     // desktop theme: the panel behind them is always light.
     field->setOwnTextColor(Qt::black);
@@ -124,9 +132,30 @@ TextField* StateView::makeTextField(const char* name, const QRect& frame) {
 ImageView* StateView::makeImageView(const char* name, const QRect& frame, const QString& image) {
     auto* view = new ImageView(this);
     view->setObjectName(QLatin1String(name));
-    view->setGeometry(frame);
+    place(view, frame);
     view->setImageName(image);
     return view;
+}
+
+QRect StateView::mirrored(const QRect& frame) const {
+    if (!isRightToLeft()) {
+        return frame;
+    }
+    return {width() - frame.x() - frame.width(), frame.y(), frame.width(), frame.height()};
+}
+
+void StateView::place(QWidget* part, const QRect& frame) {
+    part->setGeometry(mirrored(frame));
+}
+
+QRect StateView::logicalGeometry(const QWidget* part) const {
+    return mirrored(part->geometry());
+}
+
+void StateView::fitInPlace(TextField* field) {
+    const QPoint start = logicalGeometry(field).topLeft();
+    field->sizeToFit();
+    place(field, QRect(start, field->size()));
 }
 
 QString StateView::currentLanguageDescription(const QString& key, const QString& /*defaults*/) {
@@ -142,11 +171,11 @@ void StateView::paintEvent(QPaintEvent*) {
         pieces[static_cast<size_t>(i)] =
             ImageStore::imageNamed(QLatin1String(kPanelPieceNames[i]), ratio);
     }
-    NinePartImage::draw(painter, kPanelRect, pieces);
+    NinePartImage::draw(painter, mirrored(kPanelRect), pieces);
 }
 
 void StateView::moveStateLineX(int x) {
-    updateDescription_->move(x, updateDescription_->y());
+    place(updateDescription_, QRect(QPoint(x, updateDescription_->y()), updateDescription_->size()));
 }
 
 void StateView::changeStateView(int state) {
@@ -234,7 +263,8 @@ void StateView::changeLocalVersion(const QString& version) {
         return;
     }
     const QString text =
-        currentLanguageDescription(QStringLiteral("IDS_APP_LOCAL_VERSION_PREFIX"), {}) + version +
+        currentLanguageDescription(QStringLiteral("IDS_APP_LOCAL_VERSION_PREFIX"), {}) +
+        BidiText::isolated(version) +
         currentLanguageDescription(QStringLiteral("IDS_APP_LOCAL_VERSION_SUFFIX"), {});
     caculateAttributedString(text, LocalVersionStyle);
 }
@@ -243,9 +273,10 @@ void StateView::changeStateDescription(const QString& description) {
     updateDescription_->setAttributedStringValue(
         {description, ViewStyle::userFont(12),
          colorFromRGBA(warnningColor_ ? ViewStyle::kWarningColor : ViewStyle::kGreyColor), false});
-    updateDescription_->sizeToFit();
-    const QRect line = updateDescription_->geometry();
-    linkButton->move(line.x() + line.width() + kLinkGap, linkButton->y());
+    fitInPlace(updateDescription_);
+    const QRect line = logicalGeometry(updateDescription_);
+    place(linkButton,
+          QRect(QPoint(line.x() + line.width() + kLinkGap, linkButton->y()), linkButton->size()));
     statusAnnouncer_->announce(description);
 }
 
@@ -264,9 +295,27 @@ void StateView::showOpenFailure(const QString& path) {
     updateDescription_->show();
     changeStateDescription(message);
     packagePath_->setPlainText(path);
+    fitPackagePath();
     packagePath_->setAccessibleName(message);
     packagePath_->show();
     statusAnnouncer_->announce(message + QLatin1Char(' ') + path);
+}
+
+void StateView::fitPackagePath() {
+    const QRect frame = kPackagePathFrame;
+    const QMargins margins = packagePath_->contentsMargins();
+    const int margin = static_cast<int>(std::ceil(packagePath_->document()->documentMargin()));
+    const int textWidth = frame.width() - margins.left() - margins.right() - 2 * margin;
+    const QFontMetrics metrics(packagePath_->font());
+    const int textHeight =
+        metrics
+            .boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWrapAnywhere,
+                          packagePath_->toPlainText())
+            .height();
+    const int needed = textHeight + margins.top() + margins.bottom() + 2 * margin + 2;
+    const int tallest = kPackagePathBottom - frame.y();
+    place(packagePath_,
+          QRect(frame.topLeft(), QSize(frame.width(), std::clamp(needed, frame.height(), tallest))));
 }
 
 void StateView::linkButtonClicked() {

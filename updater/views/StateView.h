@@ -46,6 +46,9 @@ class StateView : public QWidget {
     // Where the path of a package that could not be opened is shown, wrapped anywhere: from
     // the bar's row down over the progress text's.
     static constexpr QRect kPackagePathFrame{147, 132, 290, 44};
+    // A longer path grows the frame downwards, at most to here (inside the panel); only a path
+    // longer than that scrolls.
+    static constexpr int kPackagePathBottom = 221;
 
     // The version is not shown here; changeLocalVersion() fills the version line.
     StateView(const QRect& frame, const QString& localVersion, QWidget* parent = nullptr);
@@ -104,9 +107,18 @@ class StateView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Under a right-to-left language the view is mirrored: a frame given left to right stands at
+    // x' = width - x - frame width. The mapping is its own inverse.
+    QRect mirrored(const QRect& frame) const;
+    void place(QWidget* part, const QRect& frame);
+    QRect logicalGeometry(const QWidget* part) const;
+    // Sizes the field to its text, keeping its leading edge.
+    void fitInPlace(TextField* field);
     TextField* makeTextField(const char* name, const QRect& frame);
     ImageView* makeImageView(const char* name, const QRect& frame, const QString& image);
     void moveStateLineX(int x);
+    // Grows the path's frame to show the whole path.
+    void fitPackagePath();
     // Shows and hides the parts of the view as a state's entry says, then starts the bar and
     // writes the placeholder it names.
     void present(const StatePresentation& presentation);

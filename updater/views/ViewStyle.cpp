@@ -34,7 +34,9 @@ QString ViewStyle::cjkFamily() {
 }
 
 bool ViewStyle::cjkFirst() {
-    return TranslationLoader::installedLocale().language() == QLocale::Chinese;
+    const QLocale::Language language = TranslationLoader::installedLocale().language();
+    return language == QLocale::Chinese || language == QLocale::Japanese ||
+           language == QLocale::Korean;
 }
 
 void ViewStyle::applyApplicationFont() {
@@ -53,9 +55,9 @@ QFont ViewStyle::arialFont(int size) {
         return liberation;
     }();
     QFont font(family);
-    // The underline is placed by the first face. Chinese glyphs reach further below the
-    // baseline than Latin ones, so in Chinese the CJK face leads and the underline clears
-    // them; elsewhere it only stands in for glyphs the Latin face lacks.
+    // The underline is placed by the first face. CJK glyphs reach further below the baseline
+    // than Latin ones, so in Chinese, Japanese and Korean the CJK face leads and the underline
+    // clears them; elsewhere it only stands in for glyphs the Latin face lacks.
     font.setFamilies(cjkFirst() ? QStringList{cjkFamily(), family}
                                 : QStringList{family, cjkFamily()});
     font.setStyleHint(QFont::SansSerif);

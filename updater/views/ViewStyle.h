@@ -23,10 +23,11 @@ class ViewStyle {
     // The default font for user text.
     static QFont userFont(int size);
     // "Arial", or a face with the same metrics when Arial is not installed, with the CJK
-    // face of the installed language in the list (leading it for Chinese).
+    // face of the installed language in the list (leading it for Chinese, Japanese, Korean).
     static QFont arialFont(int size);
 
-    // The CJK face for the installed language: Simplified or Traditional Chinese shapes.
+    // The CJK face for the installed language: Chinese (Simplified or Traditional), Japanese
+    // or Korean shapes.
     static QString cjkFamily();
     // Makes the application font (and so the system and user-text fonts) fall back to the
     // installed language's CJK face. Called after the string table is installed.
