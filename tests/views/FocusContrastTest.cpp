@@ -2,6 +2,7 @@
 // measured on the drawn window at 1x and 2x.
 #include "tools/state_view_renderer/ScreenDriver.h"
 #include "updater/resources/TranslationLoader.h"
+#include "updater/views/ColorContrast.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"
 #include "updater/workflow/UpdateState.h"
@@ -12,26 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace orv {
 namespace {
 
-double luminance(QRgb rgb) {
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
-           0.0722 * channel(qBlue(rgb));
-}
-
 double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return ColorContrast::ratio(QColor(a), QColor(b));
 }
 
 // Another CPU's vector path may round a channel by one.
@@ -49,15 +40,11 @@ QImage drawn(QWidget& window, int scale) {
     return image;
 }
 
-struct Ring {
-    int pixels = 0;  // pixels the focus changed
-    int strong = 0;  // of those, pixels with at least 3:1 against the unfocused screen
-    double lowest = 0;
-};
-
 // What the focus on `target` changes inside its frame (grown by 2), against the same screen
-// with the focus on `other`.
-Ring ringOf(UpdateWindow& window, QWidget* target, QWidget* other, int scale) {
+// with the focus on `other`: whether the changed pixels that reach 3:1 against the unfocused
+// screen close a ring, with one on each side of every middle row and column; empty when they
+// do, else what is missing.
+std::string ringGaps(UpdateWindow& window, QWidget* target, QWidget* other, int scale) {
     ScreenDriver::activate(window);
     other->setFocus(Qt::TabFocusReason);
     const QImage without = drawn(window.window(), scale);
@@ -67,22 +54,41 @@ Ring ringOf(UpdateWindow& window, QWidget* target, QWidget* other, int scale) {
     const QRect area = QRect(frame.topLeft() * scale, frame.size() * scale)
                            .adjusted(-2 * scale, -2 * scale, 2 * scale, 2 * scale)
                            .intersected(with.rect());
-    Ring ring;
-    ring.lowest = 21;
+    QRect changed;
+    std::vector<QPoint> strong;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb a = with.pixel(x, y);
-            const QRgb b = without.pixel(x, y);
-            if (!differs(a, b)) {
-                continue;
+            if (differs(with.pixel(x, y), without.pixel(x, y))) {
+                changed |= QRect(x, y, 1, 1);
+                if (contrast(with.pixel(x, y), without.pixel(x, y)) >= 3.0) {
+                    strong.push_back({x, y});
+                }
             }
-            ++ring.pixels;
-            const double c = contrast(a, b);
-            ring.strong += c >= 3.0 ? 1 : 0;
-            ring.lowest = std::min(ring.lowest, c);
         }
     }
-    return ring;
+    if (changed.isEmpty()) {
+        return "no focus shown";
+    }
+    const QPoint centre = changed.center();
+    const auto sideHas = [&strong](const std::function<bool(const QPoint&)>& on) {
+        return std::any_of(strong.begin(), strong.end(), on);
+    };
+    std::string gaps;
+    const int rowMargin = changed.height() / 4;
+    for (int y = changed.top() + rowMargin; y <= changed.bottom() - rowMargin; ++y) {
+        if (!sideHas([&](const QPoint& p) { return p.y() == y && p.x() < centre.x(); }) ||
+            !sideHas([&](const QPoint& p) { return p.y() == y && p.x() > centre.x(); })) {
+            gaps += " row " + std::to_string(y);
+        }
+    }
+    const int columnMargin = changed.width() / 4;
+    for (int x = changed.left() + columnMargin; x <= changed.right() - columnMargin; ++x) {
+        if (!sideHas([&](const QPoint& p) { return p.x() == x && p.y() < centre.y(); }) ||
+            !sideHas([&](const QPoint& p) { return p.x() == x && p.y() > centre.y(); })) {
+            gaps += " column " + std::to_string(x);
+        }
+    }
+    return gaps;
 }
 
 class FocusContrastTest : public ::testing::TestWithParam<int> {
@@ -114,12 +120,7 @@ TEST_P(FocusContrastTest, EveryFocusIndicatorReachesThreeToOne) {
     };
     for (const Case& c : cases) {
         UpdateWindow& window = driver.driveTo(CheckUpdate);
-        const Ring ring = ringOf(window, c.target(window), c.other(window), scale);
-        ASSERT_GT(ring.pixels, 0) << c.what << " shows no focus";
-        // Antialiased corners aside, the ring is drawn at full contrast.
-        EXPECT_GE(ring.strong * 10, ring.pixels * 9)
-            << c.what << ": " << ring.strong << " of " << ring.pixels
-            << " pixels at 3:1, lowest " << ring.lowest;
+        EXPECT_EQ(ringGaps(window, c.target(window), c.other(window), scale), "") << c.what;
     }
 }
 

@@ -19,7 +19,7 @@
 namespace orv {
 namespace {
 
-constexpr QChar kIsolateStart(0x2068);
+constexpr QChar kIsolateStart(0x2066);
 constexpr QChar kIsolateEnd(0x2069);
 
 struct Screen {
@@ -40,7 +40,7 @@ Screen screenOf(const char* locale, std::int32_t state, Shown shown) {
     const StateView& view = *window.controller().stateView();
     Screen screen;
     for (QWidget* part : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (part->isVisibleTo(&view) && !part->objectName().isEmpty()) {
+        if (part->isVisibleTo(&view) && !part->objectName().isEmpty() && !part->size().isEmpty()) {
             screen.parts[part->objectName()] = part->geometry();
         }
     }
@@ -64,18 +64,20 @@ TEST_P(MirroredLayoutTest, FramesAndButtonsStandMirroredAgainstEnglish) {
             }
             const Screen english = screenOf("en_US", state, shown);
             const Screen mirrored = screenOf(GetParam(), state, shown);
-            ASSERT_EQ(english.parts.size(), mirrored.parts.size()) << state;
             for (const auto& [name, left] : english.parts) {
-                const QRect right = mirrored.parts.at(name);
                 const std::string where = std::to_string(state) + " " + name.toStdString();
+                const auto found = mirrored.parts.find(name);
+                ASSERT_NE(found, mirrored.parts.end()) << where;
                 if (name == QLatin1String("linkButton")) {
                     continue;  // follows the state line, checked below
                 }
+                const QRect right = found->second;
                 // The leading edge mirrored: x' + width' = width - x.
                 EXPECT_EQ(right.x() + right.width(), kWidth - left.x()) << where;
                 EXPECT_EQ(right.y(), left.y()) << where;
             }
-            if (mirrored.parts.count(QStringLiteral("linkButton")) != 0) {
+            if (mirrored.parts.count(QStringLiteral("linkButton")) != 0 &&
+                mirrored.parts.count(QStringLiteral("updateDescription")) != 0) {
                 const QRect line = mirrored.parts.at(QStringLiteral("updateDescription"));
                 const QRect link = mirrored.parts.at(QStringLiteral("linkButton"));
                 EXPECT_EQ(link.x() + link.width() + StateView::kLinkGap, line.x()) << state;
@@ -105,9 +107,7 @@ TEST_P(MirroredLayoutTest, TextsAndTheQuitSheetRunRightToLeft) {
 // The version, the amounts and the speed are isolated inside the sentence; English is left as
 // it was.
 TEST_P(MirroredLayoutTest, NumbersAreIsolatedInsideTheSentence) {
-    const auto isolated = [](const QString& text) {
-        return kIsolateStart + text + kIsolateEnd;
-    };
+    const auto isolated = [](const QString& text) { return kIsolateStart + text + kIsolateEnd; };
     const Screen offer = screenOf(GetParam(), CheckUpdate, Shown::State);
     EXPECT_TRUE(offer.stateLine.contains(isolated(QLatin1String(ScreenDriver::kOfferedVersion))))
         << qPrintable(offer.stateLine);

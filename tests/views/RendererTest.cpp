@@ -25,8 +25,8 @@ TEST(StateViewRendererTest, DrawsEveryScreenInEveryLanguageWithNothingClipped) {
 
         const QDir dir(out.path());
         QStringList expected;
-        for (const char* language : {"en", "zh_CN", "zh_TW", "es", "de", "fr", "pt_BR", "ru", "ja",
-                                     "ko", "ar", "he"}) {
+        for (const char* language :
+             {"en", "zh_CN", "zh_TW", "es", "de", "fr", "pt_BR", "ru", "ja", "ko", "ar", "he"}) {
             for (const char* screen :
                  {"state1_StartCheck", "state2_CheckFailed", "state3_CheckUpdate",
                   "state4_CheckNoNeedUpdate", "state5_StartDownload", "state6_DownloadFailed",

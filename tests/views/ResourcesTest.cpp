@@ -19,8 +19,8 @@
 namespace orv {
 namespace {
 
-const char* const kLanguages[] = {"en", "zh_CN", "zh_TW", "es", "de", "fr",
-                                  "pt_BR", "ru", "ja", "ko", "ar", "he"};
+const char* const kLanguages[] = {"en",    "zh_CN", "zh_TW", "es", "de", "fr",
+                                  "pt_BR", "ru",    "ja",    "ko", "ar", "he"};
 
 // The message ids of a translation file, in file order; empty when it cannot be read.
 std::vector<QString> idsOf(const QString& path) {
@@ -198,7 +198,9 @@ TEST(TranslationLoaderTest, EachLanguageOffersInItsOwnScriptAndWords) {
         {"fr_FR", {QChar::Script_Latin}},
         {"pt_BR", {QChar::Script_Latin}},
         {"ru_RU", {QChar::Script_Cyrillic}},
-        {"ja_JP", {QChar::Script_Katakana, QChar::Script_Hiragana, QChar::Script_Han}},
+        {"ja_JP",
+         {QChar::Script_Katakana, QChar::Script_Hiragana, QChar::Script_Han,
+          QChar::Script_Common}},  // ー
         {"ko_KR", {QChar::Script_Hangul}},
         {"ar_EG", {QChar::Script_Arabic}},
         {"he_IL", {QChar::Script_Hebrew}},
@@ -230,18 +232,11 @@ TEST(TranslationLoaderTest, EveryLanguageHasItsOwnWords) {
         const char* locale;
         const char* download;
     };
-    const Case cases[] = {{"en_US", "Download"},
-                          {"zh_CN", "下载"},
-                          {"zh_TW", "下載"},
-                          {"es_ES", "Descargar"},
-                          {"de_DE", "Herunterladen"},
-                          {"fr_FR", "Télécharger"},
-                          {"pt_BR", "Baixar"},
-                          {"ru_RU", "Загрузить"},
-                          {"ja_JP", "ダウンロード"},
-                          {"ko_KR", "다운로드"},
-                          {"ar_EG", "تنزيل"},
-                          {"he_IL", "הורדה"}};
+    const Case cases[] = {
+        {"en_US", "Download"},  {"zh_CN", "下载"},          {"zh_TW", "下載"},
+        {"es_ES", "Descargar"}, {"de_DE", "Herunterladen"}, {"fr_FR", "Télécharger"},
+        {"pt_BR", "Baixar"},    {"ru_RU", "Загрузить"},     {"ja_JP", "ダウンロード"},
+        {"ko_KR", "다운로드"},  {"ar_EG", "تنزيل"},         {"he_IL", "הורדה"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(TranslationLoader::install(QLocale(QLatin1String(c.locale))));
         EXPECT_EQ(lookup("IDS_BUTTON_DOWNLOAD"), QString::fromUtf8(c.download)) << c.locale;

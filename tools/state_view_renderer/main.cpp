@@ -20,8 +20,8 @@
 
 namespace {
 
-const char* const kLanguages[] = {"en", "zh_CN", "zh_TW", "es", "de", "fr",
-                                  "pt_BR", "ru", "ja", "ko", "ar", "he"};
+const char* const kLanguages[] = {"en",    "zh_CN", "zh_TW", "es", "de", "fr",
+                                  "pt_BR", "ru",    "ja",    "ko", "ar", "he"};
 
 QImage render(QWidget& widget, int scale) {
     QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);

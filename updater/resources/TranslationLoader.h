@@ -8,7 +8,8 @@ namespace orv {
 // Installs the updater's string table for a locale: Simplified Chinese, Traditional Chinese
 // (Taiwan, Hong Kong, Macau and any locale written in Traditional script), Spanish, German,
 // French, Brazilian Portuguese (for every Portuguese locale), Russian, Japanese, Korean,
-// Arabic, Hebrew, and English for every other locale. A later call replaces the table installed before.
+// Arabic, Hebrew, and English for every other locale. A later call replaces the table installed
+// before.
 class TranslationLoader {
   public:
     // False when the table could not be loaded (texts then show their keys).

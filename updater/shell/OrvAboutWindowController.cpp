@@ -3,9 +3,9 @@
 #include "updater/resources/ImageStore.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/shell/DownloadProgressText.h"
-#include "updater/views/BidiText.h"
 #include "updater/shell/WindowFrame.h"
 #include "updater/shell/WindowLayout.h"
+#include "updater/views/BidiText.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"
 #include "updater/workflow/StatePresentation.h"
@@ -285,8 +285,9 @@ void OrvAboutWindowController::focusActionButton() {
 QString OrvAboutWindowController::stateLine(const StatePresentation& presentation) const {
     QString line = text(presentation.stateTextId);
     if (presentation.stateTextSuffixId != nullptr) {
-        line += BidiText::isolated(QString::fromStdString(info_ ? info_->version() : std::string())) +
-                text(presentation.stateTextSuffixId);
+        line +=
+            BidiText::isolated(QString::fromStdString(info_ ? info_->version() : std::string())) +
+            text(presentation.stateTextSuffixId);
     }
     return line;
 }

@@ -25,8 +25,7 @@ WindowLayout::ButtonFrames WindowLayout::buttonFrames(double contentWidth, doubl
     return frames;
 }
 
-WindowLayout::ButtonFrames WindowLayout::mirrored(const ButtonFrames& frames,
-                                                  double contentWidth) {
+WindowLayout::ButtonFrames WindowLayout::mirrored(const ButtonFrames& frames, double contentWidth) {
     ButtonFrames flipped = frames;
     flipped.installX = contentWidth - frames.installX - frames.installWidth;
     flipped.cancelX = contentWidth - frames.cancelX - frames.cancelWidth;

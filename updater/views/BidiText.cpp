@@ -8,7 +8,7 @@ QString BidiText::isolated(const QString& text) {
     if (TranslationLoader::installedDirection() != Qt::RightToLeft) {
         return text;
     }
-    return QChar(0x2068) + text + QChar(0x2069);
+    return QChar(0x2066) + text + QChar(0x2069);
 }
 
 }  // namespace orv

@@ -4,11 +4,11 @@
 
 namespace orv {
 
-// Keeps a version, an amount or a path in its own order inside a sentence of the installed
-// language.
+// Keeps a version or an amount (left-to-right text) in its own order inside a sentence of the
+// installed language.
 class BidiText {
   public:
-    // Under a right-to-left language, `text` between FIRST STRONG ISOLATE and POP DIRECTIONAL
+    // Under a right-to-left language, `text` between LEFT-TO-RIGHT ISOLATE and POP DIRECTIONAL
     // ISOLATE; elsewhere `text` itself.
     static QString isolated(const QString& text);
 };

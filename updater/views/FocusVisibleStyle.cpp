@@ -1,5 +1,7 @@
 #include "updater/views/FocusVisibleStyle.h"
 
+#include "updater/views/ColorContrast.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyleOption>
@@ -9,6 +11,7 @@ namespace orv {
 namespace {
 constexpr qreal kRingWidth = 2.0;
 constexpr qreal kRingRadius = 3.0;
+constexpr double kRingContrast = 4.5;
 }  // namespace
 
 void FocusVisibleStyle::drawControl(ControlElement element, const QStyleOption* option,
@@ -19,7 +22,12 @@ void FocusVisibleStyle::drawControl(ControlElement element, const QStyleOption* 
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(option->palette.color(QPalette::Highlight), kRingWidth));
+    // The highlight colour, deepened where needed to stand out 3:1 from the button's face (with
+    // a margin for the default button's tint).
+    const QColor ring =
+        ColorContrast::reaching(option->palette.color(QPalette::Highlight),
+                                option->palette.color(QPalette::Button), kRingContrast);
+    painter->setPen(QPen(ring, kRingWidth));
     painter->setBrush(Qt::NoBrush);
     const qreal inset = kRingWidth / 2.0 + 1.0;
     painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset),

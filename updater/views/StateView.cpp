@@ -175,7 +175,8 @@ void StateView::paintEvent(QPaintEvent*) {
 }
 
 void StateView::moveStateLineX(int x) {
-    place(updateDescription_, QRect(QPoint(x, updateDescription_->y()), updateDescription_->size()));
+    place(updateDescription_,
+          QRect(QPoint(x, updateDescription_->y()), updateDescription_->size()));
 }
 
 void StateView::changeStateView(int state) {
@@ -307,15 +308,14 @@ void StateView::fitPackagePath() {
     const int margin = static_cast<int>(std::ceil(packagePath_->document()->documentMargin()));
     const int textWidth = frame.width() - margins.left() - margins.right() - 2 * margin;
     const QFontMetrics metrics(packagePath_->font());
-    const int textHeight =
-        metrics
-            .boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWrapAnywhere,
-                          packagePath_->toPlainText())
-            .height();
+    const int textHeight = metrics
+                               .boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWrapAnywhere,
+                                             packagePath_->toPlainText())
+                               .height();
     const int needed = textHeight + margins.top() + margins.bottom() + 2 * margin + 2;
     const int tallest = kPackagePathBottom - frame.y();
-    place(packagePath_,
-          QRect(frame.topLeft(), QSize(frame.width(), std::clamp(needed, frame.height(), tallest))));
+    place(packagePath_, QRect(frame.topLeft(),
+                              QSize(frame.width(), std::clamp(needed, frame.height(), tallest))));
 }
 
 void StateView::linkButtonClicked() {

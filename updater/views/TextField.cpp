@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,12 @@ QRectF TextField::neededRect() const {
     const QRectF available(contentsRect());
     const QFontMetricsF metrics(effectiveFont(), this);
     // A word longer than the line is not broken: its width shows up in the bounding box.
-    const QRectF needed = metrics.boundingRect(available, kTextFlags, value_.text);
+    // Aligned as the label draws it: to the right in a right-to-left view.
+    const int flags =
+        static_cast<int>(QStyle::visualAlignment(
+            layoutDirection(), Qt::Alignment(kTextFlags & Qt::AlignHorizontal_Mask))) |
+        (kTextFlags & ~Qt::AlignHorizontal_Mask);
+    const QRectF needed = metrics.boundingRect(available, flags, value_.text);
     // The label lays the text out itself; its height for this width must fit as well.
     const qreal laidOut = heightForWidth(width()) - kInsetY;
     return {needed.topLeft(), QSizeF(needed.width(), std::max(needed.height(), laidOut))};

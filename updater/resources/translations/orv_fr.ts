@@ -37,11 +37,11 @@
     </message>
     <message id="IDS_UPDATE_DESCRIPTION_PREFIX">
         <source>Version </source>
-        <translation>La version </translation>
+        <translation>Version </translation>
     </message>
     <message id="IDS_UPDATE_DESCRIPTION_SUFFIX">
         <source> is available.</source>
-        <translation> est disponible.</translation>
+        <translation> disponible.</translation>
     </message>
     <message id="IDS_DOWNLOAD_FAILED">
         <source>Download failed. Click Retry to try again.</source>
@@ -97,11 +97,11 @@
     </message>
     <message id="IDS_DOWNLOADING_DESCRIPTION">
         <source>Downloading the update…</source>
-        <translation>Téléchargement de la mise à jour…</translation>
+        <translation>Téléchargement en cours…</translation>
     </message>
     <message id="IDS_VERSION_DETAIL_TITLE">
         <source>Release notes</source>
-        <translation>Notes de version</translation>
+        <translation>Nouveautés</translation>
     </message>
     <message id="IDS_APP_LOCAL_VERSION_PREFIX">
         <source>Version </source>

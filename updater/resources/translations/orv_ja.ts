@@ -41,7 +41,7 @@
     </message>
     <message id="IDS_UPDATE_DESCRIPTION_SUFFIX">
         <source> is available.</source>
-        <translation> を利用できます。</translation>
+        <translation> が利用可能</translation>
     </message>
     <message id="IDS_DOWNLOAD_FAILED">
         <source>Download failed. Click Retry to try again.</source>
@@ -49,11 +49,11 @@
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING">
         <source>Ready. Quit Orv Browser to install.</source>
-        <translation>準備完了。Orv Browser を終了してインストール。</translation>
+        <translation>Orv Browser を終了してインストール</translation>
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING">
         <source>Downloaded and ready to install.</source>
-        <translation>ダウンロード完了。インストールできます。</translation>
+        <translation>インストールの準備ができました。</translation>
     </message>
     <message id="IDS_PACKAGE_OPEN_FAILED">
         <source>Could not open the package. It is here:</source>
@@ -93,7 +93,7 @@
     </message>
     <message id="IDS_APP_DESCRIPTION">
         <source>Orv Browser Software Update</source>
-        <translation>Orv Browser ソフトウェア・アップデート</translation>
+        <translation>Orv Browser ソフトウェア更新</translation>
     </message>
     <message id="IDS_DOWNLOADING_DESCRIPTION">
         <source>Downloading the update…</source>
@@ -109,7 +109,7 @@
     </message>
     <message id="IDS_APP_LOCAL_VERSION_SUFFIX">
         <source> is installed.</source>
-        <translation> がインストール済みです。</translation>
+        <translation> を使用中</translation>
     </message>
 </context>
 </TS>

@@ -49,7 +49,7 @@
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING">
         <source>Ready. Quit Orv Browser to install.</source>
-        <translation>준비 완료. 설치하려면 Orv Browser를 종료하세요.</translation>
+        <translation>설치하려면 Orv Browser를 종료하세요.</translation>
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING">
         <source>Downloaded and ready to install.</source>

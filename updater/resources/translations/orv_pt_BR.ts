@@ -37,11 +37,11 @@
     </message>
     <message id="IDS_UPDATE_DESCRIPTION_PREFIX">
         <source>Version </source>
-        <translation>A versão </translation>
+        <translation>Versão </translation>
     </message>
     <message id="IDS_UPDATE_DESCRIPTION_SUFFIX">
         <source> is available.</source>
-        <translation> está disponível.</translation>
+        <translation> disponível.</translation>
     </message>
     <message id="IDS_DOWNLOAD_FAILED">
         <source>Download failed. Click Retry to try again.</source>
@@ -49,7 +49,7 @@
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING">
         <source>Ready. Quit Orv Browser to install.</source>
-        <translation>Pronto. Feche o Orv Browser para instalar.</translation>
+        <translation>Feche o Orv Browser para instalar.</translation>
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING">
         <source>Downloaded and ready to install.</source>
@@ -93,7 +93,7 @@
     </message>
     <message id="IDS_APP_DESCRIPTION">
         <source>Orv Browser Software Update</source>
-        <translation>Atualização de software do Orv Browser</translation>
+        <translation>Atualizações do Orv Browser</translation>
     </message>
     <message id="IDS_DOWNLOADING_DESCRIPTION">
         <source>Downloading the update…</source>

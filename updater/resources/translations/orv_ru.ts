@@ -49,7 +49,7 @@
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING">
         <source>Ready. Quit Orv Browser to install.</source>
-        <translation>Готово. Закройте Orv Browser для установки.</translation>
+        <translation>Закройте Orv Browser для установки.</translation>
     </message>
     <message id="IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING">
         <source>Downloaded and ready to install.</source>
