@@ -8,8 +8,11 @@
 #include "updater/views/ViewStyle.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <functional>
@@ -584,6 +587,30 @@ TEST(TextFieldTest, KeepsItsInsetOncePolished) {
     field.show();
     EXPECT_EQ(field.contentsRect(), QRect(TextField::kInsetX, TextField::kInsetY,
                                           273 - 2 * TextField::kInsetX, 20 - TextField::kInsetY));
+}
+
+// A long path shows whole: its field grows down the panel instead of scrolling. Only a path
+// longer than the panel holds scrolls, and the field still ends inside the panel.
+TEST_F(StateViewTest, PackagePathShowsWholeUpToThePanelsEnd) {
+    struct Case {
+        int length;
+        bool whole;
+    };
+    const Case cases[] = {{48, true}, {116, true}, {124, true}, {2000, false}};
+    const QString folder = QStringLiteral("/home/user/Downloads/");
+    const QRect panel = StateView::kPanelRect;
+    view->show();
+    for (const Case& c : cases) {
+        const QString path = folder + QString(c.length - folder.size() - 4, QLatin1Char('x')) +
+                             QStringLiteral(".pkg");
+        view->showOpenFailure(path);
+        const QPlainTextEdit* field = view->packagePath();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->toPlainText(), path);
+        EXPECT_EQ(field->verticalScrollBar()->maximum() == 0, c.whole) << c.length;
+        EXPECT_GE(field->height(), StateView::kPackagePathFrame.height()) << c.length;
+        EXPECT_LE(field->geometry().bottom(), panel.bottom()) << c.length;
+    }
 }
 
 }  // namespace
