@@ -5,8 +5,9 @@
 namespace orv {
 
 // The desktop's style with a visible keyboard focus on push buttons: a ring in the highlight
-// colour inside the button's edge. (The default style draws a focused button as it draws the
-// default button, so focus on the default button did not show.)
+// colour, deepened to contrast at least 3:1 with the button, inside the button's edge. (The
+// default style draws a focused button as it draws the default button, so focus on the default
+// button did not show.)
 class FocusVisibleStyle : public QProxyStyle {
     Q_OBJECT
 
