@@ -2,12 +2,14 @@
 
 #include "updater/resources/ImageStore.h"
 #include "updater/resources/TranslationLoader.h"
+#include "updater/shell/DesktopNotifier.h"
 #include "updater/shell/DownloadProgressText.h"
 #include "updater/shell/WindowFrame.h"
 #include "updater/shell/WindowLayout.h"
 #include "updater/views/BidiText.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"
+#include "updater/views/TextField.h"
 #include "updater/workflow/StatePresentation.h"
 
 #include <QApplication>
@@ -99,6 +101,12 @@ void OrvAboutWindowController::awakeFromNib() {
         }
     }
 
+    if (environment_.notificationBus && !notifier_) {
+        notifier_ = new DesktopNotifier(environment_.notificationBus(), this);
+        connect(notifier_, &DesktopNotifier::activated, this,
+                &OrvAboutWindowController::raiseWindow);
+    }
+
     updateState_ = BeforeCheck;
     freshStateView();
     checkVersion();
@@ -156,6 +164,15 @@ void OrvAboutWindowController::finishCheck(const VersionInfo& info) {
         updateState_ = CheckNoNeedUpdate;
     }
     freshStateView();
+    notifyIfInactive();
+}
+
+void OrvAboutWindowController::notifyIfInactive() {
+    if (notifier_ == nullptr || window_ == nullptr || window_->isActiveWindow() ||
+        stateView_ == nullptr) {
+        return;
+    }
+    notifier_->notify(text("IDS_TITLE"), stateView_->updateDescription()->stringValue());
 }
 
 void OrvAboutWindowController::finishReadPipe(const QString& /*message*/) {
@@ -211,6 +228,7 @@ void OrvAboutWindowController::finishDownload(bool completed) {
         }
     }
     freshStateView();
+    notifyIfInactive();
 }
 
 void OrvAboutWindowController::refreshUpdate(int percentage) {

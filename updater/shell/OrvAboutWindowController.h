@@ -4,6 +4,7 @@
 #include "updater/versioncheck/VersionInfo.h"
 #include "updater/workflow/UpdateState.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 namespace orv {
 
 struct StatePresentation;
+class DesktopNotifier;
 class StateView;
 
 // Drives the update window: runs the checks, the downloads and the pipe listener on its operation
@@ -46,6 +48,9 @@ class OrvAboutWindowController : public QObject {
         // with status 0 once the queue has stopped.
         std::function<void()> exitAtOnce;
         std::function<void()> terminate;  // the application's normal termination
+        // The bus whose notification server tells of a check or download that ends while the
+        // window is not active; none: the window tells it when it is next active.
+        std::function<QDBusConnection()> notificationBus;
 
         static Environment system();
     };
@@ -98,6 +103,8 @@ class OrvAboutWindowController : public QObject {
     QString stateLine(const StatePresentation& presentation) const;
     void showQuitConfirmation();
     void raiseWindow();
+    // A desktop notification of the state line, when the window is not the active one.
+    void notifyIfInactive();
     void placeWindow();
     // The enabled action button has the focus; else Cancel.
     void focusActionButton();
@@ -105,7 +112,8 @@ class OrvAboutWindowController : public QObject {
 
     QPointer<QWidget> window_;
     Environment environment_;
-    StateView* stateView_ = nullptr;  // owned by the window's content view
+    StateView* stateView_ = nullptr;       // owned by the window's content view
+    DesktopNotifier* notifier_ = nullptr;  // owned by this controller
     OperationQueue queue_;
     QString localVersion_;
     QString destinationPackage_;

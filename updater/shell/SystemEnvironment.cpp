@@ -42,6 +42,7 @@ OrvAboutWindowController::Environment OrvAboutWindowController::Environment::sys
     // so that no partial package is left behind.
     environment.exitAtOnce = [] { QCoreApplication::exit(0); };
     environment.terminate = [] { QCoreApplication::quit(); };
+    environment.notificationBus = [] { return QDBusConnection::sessionBus(); };
     return environment;
 }
 
