@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything three times (plain, optimised, ASan + UBSan) and runs
-# the tests of each build; between them, builds the Debian packages, installs, checks and removes them.
-# Then runs each fuzz target for a bounded time. Each stage prints how long it took; formatting is
-# checked first.
+# Installs what is missing, checks the formatting, builds the tree twice (optimised, ASan + UBSan)
+# and runs the tests of each build; between them, builds the Debian packages as Debian does (an
+# -O2 build that runs the whole suite again), installs, checks and removes them. Then runs each
+# fuzz target for a bounded time. Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,19 +25,17 @@ build() {
     cmake -S . -B "$dir" -G Ninja -DORV_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
 }
-stage "plain build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage "optimised (Release) build" build build-release -DCMAKE_BUILD_TYPE=Release
 stage "ASan + UBSan build" build build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON
 
 export QT_QPA_PLATFORM=offscreen
-stage "tests" ctest --test-dir build --output-on-failure -j2 --timeout 300
 # The optimised build's tests run with OpenSSL's SHA extensions switched off (bit 29 of the
 # second capability word), so both digest paths are tested whatever the CPU has.
 stage "tests of the optimised (Release) build, digest without SHA extensions" \
     env OPENSSL_ia32cap=":~0x20000000" \
     ctest --test-dir build-release --output-on-failure -j2 --timeout 300
 stage "Debian packages: built, installed on this machine, checked and removed" \
-    bash tests/package/install_test.sh build
+    bash tests/package/install_test.sh build-release
 stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
     env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
