@@ -35,6 +35,9 @@ constexpr NPClass kLoginCheckClass = {
     nullptr,
 };
 
+// The browser calls on one thread.
+LoginCheckObject* liveObjects = nullptr;
+
 LoginCheckObject* asLoginCheck(NPObject* npobj) {
     // The header is the first member, so the object and its header share one address.
     return reinterpret_cast<LoginCheckObject*>(npobj);
@@ -198,6 +201,14 @@ std::string LoginCheckObject::refusal(NPP npp) {
     return {};
 }
 
+void LoginCheckObject::instanceDestroyed(NPP npp) {
+    for (LoginCheckObject* object = liveObjects; object != nullptr; object = object->next) {
+        if (object->npp == npp) {
+            object->npp = nullptr;
+        }
+    }
+}
+
 NPClass* LoginCheckObject::classFor(NPP npp) {
     return refusal(npp).empty() ? &scriptingClass : &refusedScriptingClass;
 }
@@ -224,11 +235,24 @@ NPObject* NPP_Allocate(NPP npp, NPClass* aClass) {
     }
     object->header._class = aClass;
     object->npp = npp;
+    object->next = orv::liveObjects;
+    if (object->next != nullptr) {
+        object->next->previous = object;
+    }
+    orv::liveObjects = object;
     return &object->header;
 }
 
 void NPP_Deallocate(NPObject* npobj) {
-    delete orv::asLoginCheck(npobj);
+    LoginCheckObject* object = orv::asLoginCheck(npobj);
+    if (object == nullptr) {
+        return;
+    }
+    (object->previous != nullptr ? object->previous->next : orv::liveObjects) = object->next;
+    if (object->next != nullptr) {
+        object->next->previous = object->previous;
+    }
+    delete object;
 }
 
 void NPP_Invalidate(NPObject* npobj) {

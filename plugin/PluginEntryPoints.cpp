@@ -107,6 +107,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData** /*save*/) {
     if (instance == nullptr) {
         return NPERR_INVALID_INSTANCE_ERROR;
     }
+    orv::LoginCheckObject::instanceDestroyed(instance);
     detachRecord(instance);
     return NPERR_NO_ERROR;
 }

@@ -354,27 +354,36 @@ TEST_F(ScriptableObjectTest, TheClassOfAnObjectKeepsRefusedPagesApart) {
     expectCleanHost(host);
 }
 
-TEST_F(ScriptableObjectTest, AnInvalidatedObjectKeepsOnlyTheFixedAnswers) {
-    SimulatorProcess simulator(kSimulatorValues);
-    ASSERT_TRUE(simulator.ready()) << simulator.output();
-    PluginHarness plugin(page(PluginHarness::allowedPage()));
-    ASSERT_EQ(plugin.error(), "");
-    NpapiTestHost& host = plugin.host();
-    NPObject* object = host.scriptableObject();
-    ASSERT_NE(object, nullptr);
-    plugin.destroyInstance();  // the browser invalidates the object it still holds
+// An object the page still holds once its instance is gone, whether or not the browser
+// invalidates it (QtWebKit does not): only the fixed answers, and the gone instance is never
+// named to the browser again.
+TEST_F(ScriptableObjectTest, AnObjectOutlivingItsInstanceKeepsOnlyTheFixedAnswers) {
+    for (const bool invalidated : {true, false}) {
+        SCOPED_TRACE(invalidated ? "invalidated" : "not invalidated");
+        SimulatorProcess simulator(kSimulatorValues);
+        ASSERT_TRUE(simulator.ready()) << simulator.output();
+        NpapiTestHost::Options options = page(PluginHarness::allowedPage());
+        options.invalidateOnDestroy = invalidated;
+        PluginHarness plugin(options);
+        ASSERT_EQ(plugin.error(), "");
+        NpapiTestHost& host = plugin.host();
+        NPObject* object = host.scriptableObject();
+        ASSERT_NE(object, nullptr);
+        plugin.destroyInstance();
 
-    for (const MethodCase& method : kMethods) {
-        EXPECT_EQ(host.hasMethod(object, method.name), !method.clientData) << method.name;
-        EXPECT_EQ(host.invoke(object, method.name),
-                  method.clientData ? voidValue() : method.allowed)
-            << method.name;
+        for (const MethodCase& method : kMethods) {
+            EXPECT_EQ(host.hasMethod(object, method.name), !method.clientData) << method.name;
+            EXPECT_EQ(host.invoke(object, method.name),
+                      method.clientData ? voidValue() : method.allowed)
+                << method.name;
+        }
+        EXPECT_EQ(host.getProperty(object, "tagName"), text("embed"));
+        EXPECT_FALSE(host.askedAfterDestroy());
+        host.releaseObject(object);
+        EXPECT_EQ(host.liveObjects(), 3u);  // the host's window, location and document
+        EXPECT_EQ(simulator.stop(), std::vector<int>{});
+        expectCleanHost(host);
     }
-    EXPECT_EQ(host.getProperty(object, "tagName"), text("embed"));
-    host.releaseObject(object);
-    EXPECT_EQ(host.liveObjects(), 3u);  // the host's window, location and document
-    EXPECT_EQ(simulator.stop(), std::vector<int>{});
-    expectCleanHost(host);
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ NPObject* hostRetainObject(NPObject* object) {
 void hostReleaseObject(NPObject* object) {
     activeHost->releaseObjectReference(object);
 }
-bool hostGetProperty(NPP /*npp*/, NPObject* object, NPIdentifier name, NPVariant* result) {
+bool hostGetProperty(NPP npp, NPObject* object, NPIdentifier name, NPVariant* result) {
+    activeHost->noteInstance(npp);
     return activeHost->getPropertyOf(object, name, result);
 }
 void hostReleaseVariantValue(NPVariant* variant) {
@@ -272,6 +273,7 @@ NPError NpapiTestHost::newInstance() {
     const NPError result =
         pluginFuncs_.newp(mimeType_.data(), &instance_, 1, 0, nullptr, nullptr, nullptr);
     instanceLive_ = result == NPERR_NO_ERROR;
+    instanceDestroyed_ = false;
     return result;
 }
 
@@ -279,9 +281,11 @@ NPError NpapiTestHost::destroyInstance() {
     NPSavedData* saved = nullptr;
     const NPError result = pluginFuncs_.destroy(&instance_, &saved);
     instanceLive_ = false;
+    instanceDestroyed_ = true;
     for (auto& [object, owner] : objects_) {
         if (owner == &instance_) {
-            if (object->_class != nullptr && object->_class->invalidate != nullptr) {
+            if (options_.invalidateOnDestroy && object->_class != nullptr &&
+                object->_class->invalidate != nullptr) {
                 object->_class->invalidate(object);
             }
             owner = nullptr;
@@ -429,7 +433,12 @@ void NpapiTestHost::releaseObjectReference(NPObject* object) {
     }
 }
 
-NPError NpapiTestHost::getValue(NPP /*npp*/, NPNVariable variable, void* value) {
+void NpapiTestHost::noteInstance(NPP npp) {
+    askedAfterDestroy_ = askedAfterDestroy_ || (npp == &instance_ && instanceDestroyed_);
+}
+
+NPError NpapiTestHost::getValue(NPP npp, NPNVariable variable, void* value) {
+    noteInstance(npp);
     questionsAsked_.push_back(variable);
     switch (variable) {
         case NPNVSupportsWindowless:

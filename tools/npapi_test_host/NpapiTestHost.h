@@ -31,6 +31,9 @@ class NpapiTestHost {
         bool documentAvailable = true;                        // window.document
         std::optional<std::string> documentDomain;            // none: the page address's host
         uint16_t browserTableSize = sizeof(NPNetscapeFuncs);  // the size the table announces
+        // Whether destroying the instance invalidates the plug-in's objects still held (QtWebKit
+        // does not: they outlive the instance).
+        bool invalidateOnDestroy = true;
     };
 
     // A copy of a result variant, taken before the host releases it.
@@ -84,6 +87,8 @@ class NpapiTestHost {
     size_t liveObjects() const { return objects_.size(); }
     uint32_t windowReferences() const;
     const std::vector<NPNVariable>& questionsAsked() const { return questionsAsked_; }
+    // Whether the plug-in named the instance to the browser after destroying it.
+    bool askedAfterDestroy() const { return askedAfterDestroy_; }
     const std::vector<std::pair<NPPVariable, intptr_t>>& valuesSet() const { return valuesSet_; }
 
     // Browser-side calls, reached from the function table.
@@ -92,6 +97,7 @@ class NpapiTestHost {
     NPObject* createObject(NPP npp, NPClass* aClass);
     NPObject* retainObject(NPObject* object);
     void releaseObjectReference(NPObject* object);
+    void noteInstance(NPP npp);
     NPError getValue(NPP npp, NPNVariable variable, void* value);
     NPError setValue(NPP npp, NPPVariable variable, void* value);
     NPUTF8* utf8FromIdentifier(NPIdentifier identifier);
@@ -125,6 +131,8 @@ class NpapiTestHost {
     std::map<std::string, std::unique_ptr<std::string>> stringIds_;
     std::map<int32_t, std::unique_ptr<int32_t>> intIds_;
     std::vector<NPNVariable> questionsAsked_;
+    bool instanceDestroyed_ = false;
+    bool askedAfterDestroy_ = false;
     std::vector<std::pair<NPPVariable, intptr_t>> valuesSet_;
     NPObject* window_ = nullptr;
     NPObject* location_ = nullptr;
