@@ -5,7 +5,8 @@ methods and reads tagName. A page of an allowed origin gets every value; a page 
 origin gets the four fixed answers and sees the client-data methods as absent, both before and
 after an allowed page has been seen. A page of a sibling site that scripts an allowed page through
 document.domain reads no value. With a client that never answers, an allowed page's calls hold
-the browser's main thread for one time-out, not one per call.
+the browser's main thread for one time-out, not one per call. An object kept after its frame
+went during a call gives nothing more, and the browser stays up.
 
     real_browser_test.py --host TOOL --simulator PATH --allowed-origins "A B..."
                          (--plugin FILE | --install-from BUILD_DIR)
@@ -213,6 +214,18 @@ def main():
             check(not leaked, "a hung client gave values for %s" % leaked)
             check(len(hung_requests) == 1, "the hung client was asked %s" % hung_requests)
             reports += hung_reports
+
+        # An allowed page calls into an allowed frame whose document.domain getter removes the
+        # frame: the browser destroys the instance during the call and keeps the object.
+        if allowed:
+            query = urllib.parse.urlencode({"frame": allowed[0] + "/login.html", "drop": "1"})
+            drop_reports, _ = browse([allowed[0] + "/login.html?" + query])
+            after = drop_reports[0].get("afterDrop")
+            check(after is not None and len(after) == 2,
+                  "no calls after the frame went: %s" % drop_reports[0])
+            check(all(CLIENT_DATA["GetUin"][1] not in json.dumps(value) for value in after or []),
+                  "the object of a destroyed instance gave client data: %s" % after)
+            reports += drop_reports
 
         for message in failures:
             print("FAIL: " + message)
