@@ -140,6 +140,9 @@ bool isClientDataAllowed(const MethodTable::Method& method, NPObject* npobj) {
         return true;
     }
     std::string refusal = LoginCheckObject::refusal(asLoginCheck(npobj));
+    if (refusal.empty() && asLoginCheck(npobj)->npp == nullptr) {
+        refusal = "the instance went during the check";
+    }
     if (refusal.empty() && npobj->_class != &scriptingClass) {
         refusal = "the object was made for a refused page";
     }

@@ -386,5 +386,36 @@ TEST_F(ScriptableObjectTest, AnObjectOutlivingItsInstanceKeepsOnlyTheFixedAnswer
     }
 }
 
+// Page script that the check runs (a document.domain getter) destroys the instance, while its
+// scriptable object is made or during a client-data call: nothing is made or answered for the
+// gone instance, and it is never named to the browser again.
+TEST_F(ScriptableObjectTest, AnInstanceDestroyedDuringTheCheckGetsNothing) {
+    for (const bool duringCall : {false, true}) {
+        SCOPED_TRACE(duringCall ? "during a call" : "while the object is made");
+        SimulatorProcess simulator(kSimulatorValues);
+        ASSERT_TRUE(simulator.ready()) << simulator.output();
+        PluginHarness plugin(page(PluginHarness::allowedPage()));
+        ASSERT_EQ(plugin.error(), "");
+        NpapiTestHost& host = plugin.host();
+        NPObject* object = duringCall ? host.scriptableObject() : nullptr;
+        host.options().destroyOnDomainRead = true;
+        if (duringCall) {
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(host.invoke(object, "GetUin"), voidValue());
+            EXPECT_EQ(host.invoke(object, "GetKeyIndex"), integer(19));
+        } else {
+            object = host.scriptableObject();
+            EXPECT_EQ(object, nullptr);
+        }
+        EXPECT_FALSE(host.instanceLive());
+        EXPECT_FALSE(host.askedAfterDestroy());
+        if (object != nullptr) {
+            host.releaseObject(object);
+        }
+        EXPECT_EQ(simulator.stop(), std::vector<int>{});
+        expectCleanHost(host);
+    }
+}
+
 }  // namespace
 }  // namespace orv

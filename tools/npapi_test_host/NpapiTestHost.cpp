@@ -82,6 +82,9 @@ bool documentGetProperty(NPObject* /*object*/, NPIdentifier name, NPVariant* res
     if (name != host->stringIdentifier("domain")) {
         return false;
     }
+    if (host->options().destroyOnDomainRead && host->instanceLive()) {
+        host->destroyInstance();
+    }
     const auto& domain = host->options().documentDomain;
     setText(host, domain ? *domain : hostOf(host->options().pageUrl), result);
     return true;
@@ -130,6 +133,7 @@ NPUTF8* hostUtf8FromIdentifier(NPIdentifier identifier) {
     return activeHost->utf8FromIdentifier(identifier);
 }
 NPObject* hostCreateObject(NPP npp, NPClass* aClass) {
+    activeHost->noteInstance(npp);
     return activeHost->createObject(npp, aClass);
 }
 NPObject* hostRetainObject(NPObject* object) {

@@ -34,6 +34,8 @@ class NpapiTestHost {
         // Whether destroying the instance invalidates the plug-in's objects still held (QtWebKit
         // does not: they outlive the instance).
         bool invalidateOnDestroy = true;
+        // Reading document.domain first destroys the live instance, as page script in a getter can.
+        bool destroyOnDomainRead = false;
     };
 
     // A copy of a result variant, taken before the host releases it.
@@ -68,6 +70,7 @@ class NpapiTestHost {
     // NPP_Destroy, then invalidation of every object still referenced for the instance.
     NPError destroyInstance();
     NPP instance() { return &instance_; }
+    bool instanceLive() const { return instanceLive_; }
 
     // NPP_GetValue for the scriptable object; null when refused.
     NPObject* scriptableObject();
