@@ -191,6 +191,19 @@ std::string LoginCheckObject::refusal(NPP npp) {
     if (!AllowedOrigins::configured().contains(*origin)) {
         return "origin " + *origin + " is not allowed";
     }
+    // The browser lets a page read the top page's location only when both are of one origin or
+    // both set one document.domain; the second lets the top page script this one, and setting
+    // document.domain to the page's own host, or faking what it reads, cannot be seen here. Read
+    // before document.domain, whose getter may be page script.
+    const PropertyValue top(npp, window.get(), "top");
+    const PropertyValue topLocation(npp, top.object(), "location");
+    const PropertyValue topHref(npp, topLocation.object(), "href");
+    if (const auto topText = topHref.text()) {
+        const auto topOrigin = OriginParser::originOf(*topText);
+        if (topOrigin != origin) {
+            return "the top page " + topOrigin.value_or("without an origin") + " can script it";
+        }
+    }
     // A page that set document.domain lets pages of every site under that domain script it.
     const PropertyValue document(npp, window.get(), "document");
     const PropertyValue domain(npp, document.object(), "domain");

@@ -193,7 +193,34 @@ INSTANTIATE_TEST_SUITE_P(
             "document.domain differs from the host of https://www.orvbrowser.example"},
         UnreadablePageCase{"document.domain of a unique origin",
                            allowedPageWith([](auto& o) { o.documentDomain = ""; }),
-                           "document.domain differs from the host of https://orvbrowser.example"}));
+                           "document.domain differs from the host of https://orvbrowser.example"},
+        // Its own host as document.domain, framed by a sibling page that set the same.
+        UnreadablePageCase{"a sibling top page reads it", allowedPageWith([](auto& o) {
+                               o.pageUrl = "https://orvbrowser.example/login.html";
+                               o.topUrl = "https://user.orvbrowser.example/";
+                           }),
+                           "the top page https://user.orvbrowser.example can script it"},
+        UnreadablePageCase{"an about:blank top page reads it",
+                           allowedPageWith([](auto& o) { o.topUrl = "about:blank"; }),
+                           "the top page without an origin can script it"}));
+
+// A top page of another origin that cannot read the framed page's location, or one of its own
+// origin, leaves it its values.
+TEST_F(ScriptableObjectTest, AFramedPageKeepsItsValuesUnlessItsTopCanReadIt) {
+    for (const std::string& top : {std::string(), PluginHarness::allowedPage()}) {
+        SCOPED_TRACE("top page: " + top);
+        SimulatorProcess simulator(kSimulatorValues);
+        ASSERT_TRUE(simulator.ready()) << simulator.output();
+        NpapiTestHost::Options options = page(PluginHarness::allowedPage());
+        options.topUrl = top;
+        PluginHarness plugin(options);
+        ASSERT_EQ(plugin.error(), "");
+        EXPECT_TRUE(plugin.host().hasMethod(plugin.object(), "GetUin"));
+        EXPECT_EQ(plugin.host().invoke(plugin.object(), "GetUin"), text("123456789"));
+        EXPECT_EQ(simulator.stop(), std::vector<int>{103});
+        expectCleanHost(plugin.host());
+    }
+}
 
 TEST_F(ScriptableObjectTest, MethodNamesAreCaseSensitiveWholeNames) {
     SimulatorProcess simulator(kSimulatorValues);

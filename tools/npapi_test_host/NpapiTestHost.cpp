@@ -42,6 +42,10 @@ bool windowGetProperty(NPObject* /*object*/, NPIdentifier name, NPVariant* resul
         setObject(host, host->documentObject(), result);
         return true;
     }
+    if (name == host->stringIdentifier("top")) {
+        setObject(host, host->options().topUrl ? host->topObject() : host->windowObject(), result);
+        return true;
+    }
     if (name != host->stringIdentifier("location")) {
         return false;
     }
@@ -90,6 +94,24 @@ bool documentGetProperty(NPObject* /*object*/, NPIdentifier name, NPVariant* res
     return true;
 }
 
+// The top window of a framed page, which is also its own location.
+bool topGetProperty(NPObject* object, NPIdentifier name, NPVariant* result) {
+    NpapiTestHost* host = NpapiTestHost::current();
+    const std::string url = host->options().topUrl.value_or(std::string());
+    if (url.empty()) {
+        return false;
+    }
+    if (name == host->stringIdentifier("location")) {
+        setObject(host, object, result);
+        return true;
+    }
+    if (name == host->stringIdentifier("href")) {
+        setText(host, url, result);
+        return true;
+    }
+    return false;
+}
+
 NPClass windowClass = {
     NP_CLASS_STRUCT_VERSION_CTOR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     &windowGetProperty,           nullptr, nullptr, nullptr, nullptr};
@@ -99,6 +121,19 @@ NPClass locationClass = {
 NPClass documentClass = {
     NP_CLASS_STRUCT_VERSION_CTOR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     &documentGetProperty,         nullptr, nullptr, nullptr, nullptr};
+NPClass topClass = {NP_CLASS_STRUCT_VERSION_CTOR,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    &topGetProperty,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr};
 
 // Function-table entries: plain functions that forward to the active host.
 void* hostMemAlloc(uint32_t size) {
@@ -194,11 +229,17 @@ NpapiTestHost::NpapiTestHost(Options options) : options_(std::move(options)) {
     window_ = createObject(nullptr, &windowClass);
     location_ = createObject(nullptr, &locationClass);
     document_ = createObject(nullptr, &documentClass);
+    if (options_.topUrl) {
+        top_ = createObject(nullptr, &topClass);
+    }
 }
 
 NpapiTestHost::~NpapiTestHost() {
     if (instanceLive_) {
         destroyInstance();
+    }
+    if (top_ != nullptr) {
+        releaseObjectReference(top_);
     }
     releaseObjectReference(document_);
     releaseObjectReference(location_);

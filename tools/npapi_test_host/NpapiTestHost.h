@@ -36,6 +36,9 @@ class NpapiTestHost {
         bool invalidateOnDestroy = true;
         // Reading document.domain first destroys the live instance, as page script in a getter can.
         bool destroyOnDomainRead = false;
+        // window.top: none, the window itself; else a window of its own whose location.href is
+        // this address, or cannot be read when it is empty (another origin).
+        std::optional<std::string> topUrl;
     };
 
     // A copy of a result variant, taken before the host releases it.
@@ -112,6 +115,8 @@ class NpapiTestHost {
     Options& options() { return options_; }
     NPObject* locationObject() const { return location_; }
     NPObject* documentObject() const { return document_; }
+    NPObject* topObject() const { return top_; }
+    NPObject* windowObject() const { return window_; }
 
     static NpapiTestHost* current();
 
@@ -140,6 +145,7 @@ class NpapiTestHost {
     NPObject* window_ = nullptr;
     NPObject* location_ = nullptr;
     NPObject* document_ = nullptr;
+    NPObject* top_ = nullptr;
 };
 
 }  // namespace orv
