@@ -35,6 +35,9 @@ constexpr NPClass kLoginCheckClass = {
     nullptr,
 };
 
+// The browser calls on one thread.
+LoginCheckObject* liveObjects = nullptr;
+
 LoginCheckObject* asLoginCheck(NPObject* npobj) {
     // The header is the first member, so the object and its header share one address.
     return reinterpret_cast<LoginCheckObject*>(npobj);
@@ -137,6 +140,9 @@ bool isClientDataAllowed(const MethodTable::Method& method, NPObject* npobj) {
         return true;
     }
     std::string refusal = LoginCheckObject::refusal(asLoginCheck(npobj));
+    if (refusal.empty() && asLoginCheck(npobj)->npp == nullptr) {
+        refusal = "the instance went during the check";
+    }
     if (refusal.empty() && npobj->_class != &scriptingClass) {
         refusal = "the object was made for a refused page";
     }
@@ -185,6 +191,19 @@ std::string LoginCheckObject::refusal(NPP npp) {
     if (!AllowedOrigins::configured().contains(*origin)) {
         return "origin " + *origin + " is not allowed";
     }
+    // The browser lets a page read the top page's location only when both are of one origin or
+    // both set one document.domain; the second lets the top page script this one, and setting
+    // document.domain to the page's own host, or faking what it reads, cannot be seen here. Read
+    // before document.domain, whose getter may be page script.
+    const PropertyValue top(npp, window.get(), "top");
+    const PropertyValue topLocation(npp, top.object(), "location");
+    const PropertyValue topHref(npp, topLocation.object(), "href");
+    if (const auto topText = topHref.text()) {
+        const auto topOrigin = OriginParser::originOf(*topText);
+        if (topOrigin != origin) {
+            return "the top page " + topOrigin.value_or("without an origin") + " can script it";
+        }
+    }
     // A page that set document.domain lets pages of every site under that domain script it.
     const PropertyValue document(npp, window.get(), "document");
     const PropertyValue domain(npp, document.object(), "domain");
@@ -196,6 +215,14 @@ std::string LoginCheckObject::refusal(NPP npp) {
         return "document.domain differs from the host of " + *origin;
     }
     return {};
+}
+
+void LoginCheckObject::instanceDestroyed(NPP npp) {
+    for (LoginCheckObject* object = liveObjects; object != nullptr; object = object->next) {
+        if (object->npp == npp) {
+            object->npp = nullptr;
+        }
+    }
 }
 
 NPClass* LoginCheckObject::classFor(NPP npp) {
@@ -224,11 +251,24 @@ NPObject* NPP_Allocate(NPP npp, NPClass* aClass) {
     }
     object->header._class = aClass;
     object->npp = npp;
+    object->next = orv::liveObjects;
+    if (object->next != nullptr) {
+        object->next->previous = object;
+    }
+    orv::liveObjects = object;
     return &object->header;
 }
 
 void NPP_Deallocate(NPObject* npobj) {
-    delete orv::asLoginCheck(npobj);
+    LoginCheckObject* object = orv::asLoginCheck(npobj);
+    if (object == nullptr) {
+        return;
+    }
+    (object->previous != nullptr ? object->previous->next : orv::liveObjects) = object->next;
+    if (object->next != nullptr) {
+        object->next->previous = object->previous;
+    }
+    delete object;
 }
 
 void NPP_Invalidate(NPObject* npobj) {

@@ -12,6 +12,9 @@ namespace orv {
 struct LoginCheckObject {
     NPObject header;
     NPP npp;
+    // Every live object is on one list, so that destroying an instance can reach those made for it.
+    LoginCheckObject* previous;
+    LoginCheckObject* next;
 
     // Whether the page that holds the object may read the messaging client's values. Asked afresh
     // on every call.
@@ -22,6 +25,9 @@ struct LoginCheckObject {
     // The class record for a new object of the instance: scriptingClass while its page is
     // allowed, else refusedScriptingClass, whose objects never give client data.
     static NPClass* classFor(NPP npp);
+    // The instance is being destroyed: its objects, which the page may still hold (QtWebKit does
+    // not invalidate them), forget it as an invalidated object does.
+    static void instanceDestroyed(NPP npp);
 };
 
 extern NPClass refusedScriptingClass;

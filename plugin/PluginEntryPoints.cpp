@@ -25,6 +25,15 @@ bool browserSupports(NPP instance, NPNVariable question) {
     return orv::Browser::getValue(instance, question, &supported) == NPERR_NO_ERROR && supported;
 }
 
+// An instance whose scriptable object is being decided; page script that the check runs (a
+// getter) may destroy it. Nested decisions link outwards.
+struct Decision {
+    NPP instance;
+    bool destroyed;
+    Decision* outer;
+};
+Decision* decisions = nullptr;
+
 void detachRecord(NPP instance) {
     std::free(instance->pdata);
     instance->pdata = nullptr;
@@ -107,6 +116,10 @@ NPError NPP_Destroy(NPP instance, NPSavedData** /*save*/) {
     if (instance == nullptr) {
         return NPERR_INVALID_INSTANCE_ERROR;
     }
+    orv::LoginCheckObject::instanceDestroyed(instance);
+    for (Decision* decision = decisions; decision != nullptr; decision = decision->outer) {
+        decision->destroyed = decision->destroyed || decision->instance == instance;
+    }
     detachRecord(instance);
     return NPERR_NO_ERROR;
 }
@@ -165,8 +178,14 @@ NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value) {
         return NPERR_GENERIC_ERROR;
     }
     // A page whose check cannot be made counts as refused.
+    Decision decision{instance, false, decisions};
+    decisions = &decision;
     NPClass* objectClass = orv::answerAtCBoundary<NPClass*>(
         &orv::refusedScriptingClass, [&] { return orv::LoginCheckObject::classFor(instance); });
+    decisions = decision.outer;
+    if (decision.destroyed) {
+        return NPERR_GENERIC_ERROR;
+    }
     NPObject* object = orv::Browser::createObject(instance, objectClass);
     if (object == nullptr) {
         return NPERR_GENERIC_ERROR;

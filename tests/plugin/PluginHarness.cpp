@@ -35,7 +35,7 @@ NPObject* PluginHarness::object() {
 }
 
 void PluginHarness::destroyInstance() {
-    if (instanceLive_) {
+    if (instanceLive_ && host_->instanceLive()) {
         host_->destroyInstance();
         instanceLive_ = false;
     }

@@ -193,7 +193,34 @@ INSTANTIATE_TEST_SUITE_P(
             "document.domain differs from the host of https://www.orvbrowser.example"},
         UnreadablePageCase{"document.domain of a unique origin",
                            allowedPageWith([](auto& o) { o.documentDomain = ""; }),
-                           "document.domain differs from the host of https://orvbrowser.example"}));
+                           "document.domain differs from the host of https://orvbrowser.example"},
+        // Its own host as document.domain, framed by a sibling page that set the same.
+        UnreadablePageCase{"a sibling top page reads it", allowedPageWith([](auto& o) {
+                               o.pageUrl = "https://orvbrowser.example/login.html";
+                               o.topUrl = "https://user.orvbrowser.example/";
+                           }),
+                           "the top page https://user.orvbrowser.example can script it"},
+        UnreadablePageCase{"an about:blank top page reads it",
+                           allowedPageWith([](auto& o) { o.topUrl = "about:blank"; }),
+                           "the top page without an origin can script it"}));
+
+// A top page of another origin that cannot read the framed page's location, or one of its own
+// origin, leaves it its values.
+TEST_F(ScriptableObjectTest, AFramedPageKeepsItsValuesUnlessItsTopCanReadIt) {
+    for (const std::string& top : {std::string(), PluginHarness::allowedPage()}) {
+        SCOPED_TRACE("top page: " + top);
+        SimulatorProcess simulator(kSimulatorValues);
+        ASSERT_TRUE(simulator.ready()) << simulator.output();
+        NpapiTestHost::Options options = page(PluginHarness::allowedPage());
+        options.topUrl = top;
+        PluginHarness plugin(options);
+        ASSERT_EQ(plugin.error(), "");
+        EXPECT_TRUE(plugin.host().hasMethod(plugin.object(), "GetUin"));
+        EXPECT_EQ(plugin.host().invoke(plugin.object(), "GetUin"), text("123456789"));
+        EXPECT_EQ(simulator.stop(), std::vector<int>{103});
+        expectCleanHost(plugin.host());
+    }
+}
 
 TEST_F(ScriptableObjectTest, MethodNamesAreCaseSensitiveWholeNames) {
     SimulatorProcess simulator(kSimulatorValues);
@@ -354,27 +381,67 @@ TEST_F(ScriptableObjectTest, TheClassOfAnObjectKeepsRefusedPagesApart) {
     expectCleanHost(host);
 }
 
-TEST_F(ScriptableObjectTest, AnInvalidatedObjectKeepsOnlyTheFixedAnswers) {
-    SimulatorProcess simulator(kSimulatorValues);
-    ASSERT_TRUE(simulator.ready()) << simulator.output();
-    PluginHarness plugin(page(PluginHarness::allowedPage()));
-    ASSERT_EQ(plugin.error(), "");
-    NpapiTestHost& host = plugin.host();
-    NPObject* object = host.scriptableObject();
-    ASSERT_NE(object, nullptr);
-    plugin.destroyInstance();  // the browser invalidates the object it still holds
+// An object the page still holds once its instance is gone, whether or not the browser
+// invalidates it (QtWebKit does not): only the fixed answers, and the gone instance is never
+// named to the browser again.
+TEST_F(ScriptableObjectTest, AnObjectOutlivingItsInstanceKeepsOnlyTheFixedAnswers) {
+    for (const bool invalidated : {true, false}) {
+        SCOPED_TRACE(invalidated ? "invalidated" : "not invalidated");
+        SimulatorProcess simulator(kSimulatorValues);
+        ASSERT_TRUE(simulator.ready()) << simulator.output();
+        NpapiTestHost::Options options = page(PluginHarness::allowedPage());
+        options.invalidateOnDestroy = invalidated;
+        PluginHarness plugin(options);
+        ASSERT_EQ(plugin.error(), "");
+        NpapiTestHost& host = plugin.host();
+        NPObject* object = host.scriptableObject();
+        ASSERT_NE(object, nullptr);
+        plugin.destroyInstance();
 
-    for (const MethodCase& method : kMethods) {
-        EXPECT_EQ(host.hasMethod(object, method.name), !method.clientData) << method.name;
-        EXPECT_EQ(host.invoke(object, method.name),
-                  method.clientData ? voidValue() : method.allowed)
-            << method.name;
+        for (const MethodCase& method : kMethods) {
+            EXPECT_EQ(host.hasMethod(object, method.name), !method.clientData) << method.name;
+            EXPECT_EQ(host.invoke(object, method.name),
+                      method.clientData ? voidValue() : method.allowed)
+                << method.name;
+        }
+        EXPECT_EQ(host.getProperty(object, "tagName"), text("embed"));
+        EXPECT_FALSE(host.askedAfterDestroy());
+        host.releaseObject(object);
+        EXPECT_EQ(host.liveObjects(), 3u);  // the host's window, location and document
+        EXPECT_EQ(simulator.stop(), std::vector<int>{});
+        expectCleanHost(host);
     }
-    EXPECT_EQ(host.getProperty(object, "tagName"), text("embed"));
-    host.releaseObject(object);
-    EXPECT_EQ(host.liveObjects(), 3u);  // the host's window, location and document
-    EXPECT_EQ(simulator.stop(), std::vector<int>{});
-    expectCleanHost(host);
+}
+
+// Page script that the check runs (a document.domain getter) destroys the instance, while its
+// scriptable object is made or during a client-data call: nothing is made or answered for the
+// gone instance, and it is never named to the browser again.
+TEST_F(ScriptableObjectTest, AnInstanceDestroyedDuringTheCheckGetsNothing) {
+    for (const bool duringCall : {false, true}) {
+        SCOPED_TRACE(duringCall ? "during a call" : "while the object is made");
+        SimulatorProcess simulator(kSimulatorValues);
+        ASSERT_TRUE(simulator.ready()) << simulator.output();
+        PluginHarness plugin(page(PluginHarness::allowedPage()));
+        ASSERT_EQ(plugin.error(), "");
+        NpapiTestHost& host = plugin.host();
+        NPObject* object = duringCall ? host.scriptableObject() : nullptr;
+        host.options().destroyOnDomainRead = true;
+        if (duringCall) {
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(host.invoke(object, "GetUin"), voidValue());
+            EXPECT_EQ(host.invoke(object, "GetKeyIndex"), integer(19));
+        } else {
+            object = host.scriptableObject();
+            EXPECT_EQ(object, nullptr);
+        }
+        EXPECT_FALSE(host.instanceLive());
+        EXPECT_FALSE(host.askedAfterDestroy());
+        if (object != nullptr) {
+            host.releaseObject(object);
+        }
+        EXPECT_EQ(simulator.stop(), std::vector<int>{});
+        expectCleanHost(host);
+    }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 served on loopback, beside the messaging-client simulator, and page script calls all twelve
 methods and reads tagName. A page of an allowed origin gets every value; a page of a refused
 origin gets the four fixed answers and sees the client-data methods as absent, both before and
-after an allowed page has been seen. A page of a sibling site that scripts an allowed page through
-document.domain reads no value. With a client that never answers, an allowed page's calls hold
-the browser's main thread for one time-out, not one per call.
+after an allowed page has been seen. A page of a sibling site that scripts an allowed page in its
+frame through document.domain reads no value, also when the allowed page set it to its own host.
+With a client that never answers, an allowed page's calls hold the browser's main thread for one
+time-out, not one per call. An object kept after its frame went during a call gives nothing more,
+and the browser stays up.
 
     real_browser_test.py --host TOOL --simulator PATH --allowed-origins "A B..."
                          (--plugin FILE | --install-from BUILD_DIR)
@@ -180,6 +182,15 @@ def main():
             framed = origin + "/login.html?domain=" + parent
             sibling = ["%s://user.%s/login.html?%s" % (
                 parts.scheme, parent, urllib.parse.urlencode({"domain": parent, "frame": framed}))]
+        # The same with an allowed page that set document.domain to its own host, the sibling's
+        # parent domain.
+        for origin in [origin for origin in allowed
+                       if urllib.parse.urlsplit(origin).hostname.count(".") == 1][:1]:
+            parts = urllib.parse.urlsplit(origin)
+            framed = origin + "/login.html?domain=" + parts.hostname
+            sibling.append("%s://user.%s/login.html?%s" % (
+                parts.scheme, parts.hostname,
+                urllib.parse.urlencode({"domain": parts.hostname, "frame": framed})))
         started = time.monotonic()
         reports, requests = browse(pages + same_host + sibling)
 
@@ -213,6 +224,18 @@ def main():
             check(not leaked, "a hung client gave values for %s" % leaked)
             check(len(hung_requests) == 1, "the hung client was asked %s" % hung_requests)
             reports += hung_reports
+
+        # An allowed page calls into an allowed frame whose document.domain getter removes the
+        # frame: the browser destroys the instance during the call and keeps the object.
+        if allowed:
+            query = urllib.parse.urlencode({"frame": allowed[0] + "/login.html", "drop": "1"})
+            drop_reports, _ = browse([allowed[0] + "/login.html?" + query])
+            after = drop_reports[0].get("afterDrop")
+            check(after is not None and len(after) == 2,
+                  "no calls after the frame went: %s" % drop_reports[0])
+            check(all(CLIENT_DATA["GetUin"][1] not in json.dumps(value) for value in after or []),
+                  "the object of a destroyed instance gave client data: %s" % after)
+            reports += drop_reports
 
         for message in failures:
             print("FAIL: " + message)

@@ -42,6 +42,10 @@ bool windowGetProperty(NPObject* /*object*/, NPIdentifier name, NPVariant* resul
         setObject(host, host->documentObject(), result);
         return true;
     }
+    if (name == host->stringIdentifier("top")) {
+        setObject(host, host->options().topUrl ? host->topObject() : host->windowObject(), result);
+        return true;
+    }
     if (name != host->stringIdentifier("location")) {
         return false;
     }
@@ -82,9 +86,30 @@ bool documentGetProperty(NPObject* /*object*/, NPIdentifier name, NPVariant* res
     if (name != host->stringIdentifier("domain")) {
         return false;
     }
+    if (host->options().destroyOnDomainRead && host->instanceLive()) {
+        host->destroyInstance();
+    }
     const auto& domain = host->options().documentDomain;
     setText(host, domain ? *domain : hostOf(host->options().pageUrl), result);
     return true;
+}
+
+// The top window of a framed page, which is also its own location.
+bool topGetProperty(NPObject* object, NPIdentifier name, NPVariant* result) {
+    NpapiTestHost* host = NpapiTestHost::current();
+    const std::string url = host->options().topUrl.value_or(std::string());
+    if (url.empty()) {
+        return false;
+    }
+    if (name == host->stringIdentifier("location")) {
+        setObject(host, object, result);
+        return true;
+    }
+    if (name == host->stringIdentifier("href")) {
+        setText(host, url, result);
+        return true;
+    }
+    return false;
 }
 
 NPClass windowClass = {
@@ -96,6 +121,19 @@ NPClass locationClass = {
 NPClass documentClass = {
     NP_CLASS_STRUCT_VERSION_CTOR, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     &documentGetProperty,         nullptr, nullptr, nullptr, nullptr};
+NPClass topClass = {NP_CLASS_STRUCT_VERSION_CTOR,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    &topGetProperty,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr};
 
 // Function-table entries: plain functions that forward to the active host.
 void* hostMemAlloc(uint32_t size) {
@@ -130,6 +168,7 @@ NPUTF8* hostUtf8FromIdentifier(NPIdentifier identifier) {
     return activeHost->utf8FromIdentifier(identifier);
 }
 NPObject* hostCreateObject(NPP npp, NPClass* aClass) {
+    activeHost->noteInstance(npp);
     return activeHost->createObject(npp, aClass);
 }
 NPObject* hostRetainObject(NPObject* object) {
@@ -138,7 +177,8 @@ NPObject* hostRetainObject(NPObject* object) {
 void hostReleaseObject(NPObject* object) {
     activeHost->releaseObjectReference(object);
 }
-bool hostGetProperty(NPP /*npp*/, NPObject* object, NPIdentifier name, NPVariant* result) {
+bool hostGetProperty(NPP npp, NPObject* object, NPIdentifier name, NPVariant* result) {
+    activeHost->noteInstance(npp);
     return activeHost->getPropertyOf(object, name, result);
 }
 void hostReleaseVariantValue(NPVariant* variant) {
@@ -189,11 +229,17 @@ NpapiTestHost::NpapiTestHost(Options options) : options_(std::move(options)) {
     window_ = createObject(nullptr, &windowClass);
     location_ = createObject(nullptr, &locationClass);
     document_ = createObject(nullptr, &documentClass);
+    if (options_.topUrl) {
+        top_ = createObject(nullptr, &topClass);
+    }
 }
 
 NpapiTestHost::~NpapiTestHost() {
     if (instanceLive_) {
         destroyInstance();
+    }
+    if (top_ != nullptr) {
+        releaseObjectReference(top_);
     }
     releaseObjectReference(document_);
     releaseObjectReference(location_);
@@ -272,6 +318,7 @@ NPError NpapiTestHost::newInstance() {
     const NPError result =
         pluginFuncs_.newp(mimeType_.data(), &instance_, 1, 0, nullptr, nullptr, nullptr);
     instanceLive_ = result == NPERR_NO_ERROR;
+    instanceDestroyed_ = false;
     return result;
 }
 
@@ -279,9 +326,11 @@ NPError NpapiTestHost::destroyInstance() {
     NPSavedData* saved = nullptr;
     const NPError result = pluginFuncs_.destroy(&instance_, &saved);
     instanceLive_ = false;
+    instanceDestroyed_ = true;
     for (auto& [object, owner] : objects_) {
         if (owner == &instance_) {
-            if (object->_class != nullptr && object->_class->invalidate != nullptr) {
+            if (options_.invalidateOnDestroy && object->_class != nullptr &&
+                object->_class->invalidate != nullptr) {
                 object->_class->invalidate(object);
             }
             owner = nullptr;
@@ -429,7 +478,12 @@ void NpapiTestHost::releaseObjectReference(NPObject* object) {
     }
 }
 
-NPError NpapiTestHost::getValue(NPP /*npp*/, NPNVariable variable, void* value) {
+void NpapiTestHost::noteInstance(NPP npp) {
+    askedAfterDestroy_ = askedAfterDestroy_ || (npp == &instance_ && instanceDestroyed_);
+}
+
+NPError NpapiTestHost::getValue(NPP npp, NPNVariable variable, void* value) {
+    noteInstance(npp);
     questionsAsked_.push_back(variable);
     switch (variable) {
         case NPNVSupportsWindowless:

@@ -31,6 +31,14 @@ class NpapiTestHost {
         bool documentAvailable = true;                        // window.document
         std::optional<std::string> documentDomain;            // none: the page address's host
         uint16_t browserTableSize = sizeof(NPNetscapeFuncs);  // the size the table announces
+        // Whether destroying the instance invalidates the plug-in's objects still held (QtWebKit
+        // does not: they outlive the instance).
+        bool invalidateOnDestroy = true;
+        // Reading document.domain first destroys the live instance, as page script in a getter can.
+        bool destroyOnDomainRead = false;
+        // window.top: none, the window itself; else a window of its own whose location.href is
+        // this address, or cannot be read when it is empty (another origin).
+        std::optional<std::string> topUrl;
     };
 
     // A copy of a result variant, taken before the host releases it.
@@ -65,6 +73,7 @@ class NpapiTestHost {
     // NPP_Destroy, then invalidation of every object still referenced for the instance.
     NPError destroyInstance();
     NPP instance() { return &instance_; }
+    bool instanceLive() const { return instanceLive_; }
 
     // NPP_GetValue for the scriptable object; null when refused.
     NPObject* scriptableObject();
@@ -84,6 +93,8 @@ class NpapiTestHost {
     size_t liveObjects() const { return objects_.size(); }
     uint32_t windowReferences() const;
     const std::vector<NPNVariable>& questionsAsked() const { return questionsAsked_; }
+    // Whether the plug-in named the instance to the browser after destroying it.
+    bool askedAfterDestroy() const { return askedAfterDestroy_; }
     const std::vector<std::pair<NPPVariable, intptr_t>>& valuesSet() const { return valuesSet_; }
 
     // Browser-side calls, reached from the function table.
@@ -92,6 +103,7 @@ class NpapiTestHost {
     NPObject* createObject(NPP npp, NPClass* aClass);
     NPObject* retainObject(NPObject* object);
     void releaseObjectReference(NPObject* object);
+    void noteInstance(NPP npp);
     NPError getValue(NPP npp, NPNVariable variable, void* value);
     NPError setValue(NPP npp, NPPVariable variable, void* value);
     NPUTF8* utf8FromIdentifier(NPIdentifier identifier);
@@ -103,6 +115,8 @@ class NpapiTestHost {
     Options& options() { return options_; }
     NPObject* locationObject() const { return location_; }
     NPObject* documentObject() const { return document_; }
+    NPObject* topObject() const { return top_; }
+    NPObject* windowObject() const { return window_; }
 
     static NpapiTestHost* current();
 
@@ -125,10 +139,13 @@ class NpapiTestHost {
     std::map<std::string, std::unique_ptr<std::string>> stringIds_;
     std::map<int32_t, std::unique_ptr<int32_t>> intIds_;
     std::vector<NPNVariable> questionsAsked_;
+    bool instanceDestroyed_ = false;
+    bool askedAfterDestroy_ = false;
     std::vector<std::pair<NPPVariable, intptr_t>> valuesSet_;
     NPObject* window_ = nullptr;
     NPObject* location_ = nullptr;
     NPObject* document_ = nullptr;
+    NPObject* top_ = nullptr;
 };
 
 }  // namespace orv

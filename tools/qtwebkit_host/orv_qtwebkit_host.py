@@ -40,7 +40,8 @@ METHODS = ["InitPVANoST", "InitPVA", "GetPVACount", "GetUin", "GetAccountName", 
 
 # The page, with what its address asks for in the query: "domain=D" sets document.domain to D
 # before anything else, "frame=URL" reads the element of a frame showing URL instead of its own,
-# and "calls=N" makes N more calls of the client-data methods after the report's.
+# "calls=N" makes N more calls of the client-data methods after the report's, and "drop=1" (with
+# "frame") then calls GetUin twice while the framed page's document.domain getter removes the frame.
 PAGE = """<!DOCTYPE html>
 <html><head><title>login check</title>%(domain)s</head><body>
 <embed id="check" type="%(type)s" width="1" height="1">
@@ -88,6 +89,26 @@ function readLoginState() {
     report.pluginFile = type && type.enabledPlugin ? type.enabledPlugin.filename : null;
     report.href = location.href;
     report.domain = document.domain;
+    if (%(drop)s) {
+        // The framed page's document.domain getter removes the frame, during a call.
+        var frame = document.getElementById("frame");
+        var framedDocument = frame.contentWindow.Document.prototype;
+        var domain = Object.getOwnPropertyDescriptor(framedDocument, "domain").get;
+        Object.defineProperty(framedDocument, "domain", {configurable: true, get: function () {
+            if (frame.parentNode) {
+                frame.parentNode.removeChild(frame);
+            }
+            return domain.call(this);
+        }});
+        report.afterDrop = [];
+        for (var i = 0; i < 2; ++i) {
+            try {
+                report.afterDrop.push(typed(element.GetUin()));
+            } catch (e) {
+                report.afterDrop.push(String(e));
+            }
+        }
+    }
     return JSON.stringify(report);
 }
 </script>
@@ -103,6 +124,7 @@ def page_for(path):
     domain = query.get("domain", [None])[0]
     frame = query.get("frame", [None])[0]
     calls = query.get("calls", ["0"])[0]
+    drop = bool(frame) and query.get("drop", [None])[0] == "1"
     return PAGE % {
         "type": MIME_TYPE,
         "methods": json.dumps(METHODS),
@@ -111,6 +133,7 @@ def page_for(path):
         "frame": '<iframe id="frame" src="%s"></iframe>' % html.escape(frame) if frame else "",
         "framed": "true" if frame else "false",
         "calls": int(calls) if calls.isdigit() else 0,
+        "drop": "true" if drop else "false",
     }
 
 
