@@ -6,6 +6,8 @@
 #include "updater/shell/DesktopNotifier.h"
 #include "updater/shell/OrvAboutWindowController.h"
 #include "updater/versioncheck/VersionInfo.h"
+#include "updater/views/StateView.h"
+#include "updater/views/TextField.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -122,10 +124,10 @@ TEST_F(DesktopNotifierTest, ShowsReplacesAndReportsItsDefaultAction) {
     EXPECT_EQ(server.shown[1].replaces, 7u);
 }
 
-// A check that ends while the window is not active is told at once, and choosing the
-// notification brings the window to the front; a check that ends in the active window is not
+// A check or a download that ends while the window is not active is told at once, and choosing
+// the notification brings the window to the front; a check that ends in the active window is not
 // told.
-TEST_F(DesktopNotifierTest, ACheckEndingBehindAnotherWindowIsNotified) {
+TEST_F(DesktopNotifierTest, ACheckOrADownloadEndingBehindAnotherWindowIsNotified) {
     startServer();
     ASSERT_TRUE(TranslationLoader::install(QLocale(QStringLiteral("en_US"))));
     QWidget window;
@@ -152,6 +154,22 @@ TEST_F(DesktopNotifierTest, ACheckEndingBehindAnotherWindowIsNotified) {
     controller.finishCheck(failed);
     test::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(server.shown.size(), 1u);
+
+    // A download that ends while another window is in front is told as well, with the text the
+    // window shows for it.
+    VersionInfo offer;
+    offer.setHasNewVersion(true);
+    controller.finishCheck(offer);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&other] { return other.isActiveWindow(); }));
+    controller.finishPackage(QStringLiteral("/downloads/OrvBrowser-2.2.pkg"));
+    controller.finishDownload(true);
+    ASSERT_TRUE(test::processEventsUntil([this] { return server.shown.size() == 2; }));
+    EXPECT_EQ(server.shown[1].body, controller.stateView()->updateDescription()->stringValue());
+    EXPECT_FALSE(server.shown[1].body.isEmpty());
+    EXPECT_EQ(server.shown[1].replaces, 7u);
     TranslationLoader::uninstall();
 }
 
