@@ -770,6 +770,42 @@ TEST_F(DownloadTest, RefusedRangeStartsOverOnce) {
     EXPECT_TRUE(listDir(downloads_).empty());
 }
 
+// Bytes that come without a final response (after a 101, or under a status line libcurl reads as
+// one but that starts no response, as "http/1.1") are no continuation of the kept bytes: the
+// attempt fails, the kept bytes stay as they were, and the next attempt resumes them.
+TEST_F(DownloadTest, BytesWithoutAFinalResponseNeverJoinTheKeptBytes) {
+    const std::uint64_t half = kPackageSize / 2;
+    const std::string junk(1000, 'J');
+    const std::string range = "Content-Range: bytes " + std::to_string(half) + "-" +
+                              std::to_string(half + junk.size() - 1) + "/" +
+                              std::to_string(kPackageSize) + "\r\n";
+    const std::string replies[] = {
+        "HTTP/1.1 101 Switching Protocols\r\nConnection: close\r\n\r\n" + junk,
+        "http/1.1 206 Partial Content\r\n" + range + "ETag: \"x\"\r\nContent-Length: 1000\r\n\r\n" +
+            junk,
+    };
+    for (const std::string& reply : replies) {
+        const std::string label = reply.substr(0, reply.find('\r'));
+        fs::remove_all(cache_);
+        fs::remove_all(downloads_);
+        DownloadRecorder dropped;
+        download(&dropped, url("/packages/pkg.bin?drop=" + std::to_string(half)));
+        ASSERT_EQ(dropped.events.back(), "finish 0") << label;
+
+        test::ScriptedTcpServer hostile({{reply}}, test::ScriptedTcpServer::End::Close);
+        DownloadRecorder refused;
+        download(&refused, hostile.url("/pkg.bin"));
+        EXPECT_EQ(refused.events, std::vector<std::string>{"finish 0"}) << label;
+
+        traffic_.bodyBytes = 0;
+        DownloadRecorder resumed;
+        download(&resumed, url("/packages/pkg.bin"));
+        EXPECT_EQ(resumed.events.back(), "finish 1") << label;
+        EXPECT_TRUE(readFile(downloads_ / "pkg.bin") == package_) << label;
+        EXPECT_EQ(traffic_.bodyBytes, kPackageSize - half) << label;
+    }
+}
+
 TEST_F(DownloadTest, PartialFilesOfOtherPackagesAreRemoved) {
     fs::create_directories(cache_);
     writeFile(cache_ / "0123456789abcdef0123456789abcdef.part", "old bytes");

@@ -174,6 +174,48 @@ TEST_F(OfferVerificationTest, ASignatureOverAForgedLineDoesNotVerify) {
     EXPECT_EQ(outcome.failure.kind(), FailureReason::UnverifiableOffer);
 }
 
+// A JSON escape can put a NUL byte into a text value of the reply: the value keeps it and what
+// follows, so it is never taken for the signed value it starts with.
+TEST_F(OfferVerificationTest, AnEscapedNulInAReplyValueIsNoSignedValue) {
+    const PackageSigner signer = newSigner(folder_, "key.pem");
+    const VersionInfo signedOffer = signedBy(signer, offer());
+    const auto reply = [&](const std::string& withNul) {
+        std::string text = "{\"Flags\":1,\"Size\":" + std::to_string(signedOffer.size());
+        const std::pair<const char*, std::string> members[] = {
+            {"NewVer", signedOffer.version()}, {"Hash", signedOffer.hash()},
+            {"File", signedOffer.fileName()},  {"Desp", signedOffer.description()},
+            {"Sign", signedOffer.sign()},      {"DownloadUrl", signedOffer.versionURL()}};
+        for (const auto& [key, value] : members) {
+            text += std::string(",\"") + key + "\":\"" + value +
+                    (key == withNul ? "\\u0000.tail" : "") + "\"";
+        }
+        return text + "}";
+    };
+    struct Case {
+        std::string member;  // empty: none holds a NUL
+        Verdict verdict;
+        FailureReason::Kind failure;
+    };
+    const Case cases[] = {
+        {"", Verdict::Verified, FailureReason::None},
+        {"NewVer", Verdict::Rejected, FailureReason::UnverifiableOffer},
+        {"Hash", Verdict::Rejected, FailureReason::UnverifiableOffer},
+        {"File", Verdict::Rejected, FailureReason::UnverifiableOffer},
+        {"Desp", Verdict::Rejected, FailureReason::UnverifiableOffer},
+        {"Sign", Verdict::Rejected, FailureReason::BadSignature},
+    };
+    for (const Case& c : cases) {
+        FailureReason reason;
+        const VersionInfo record =
+            orv::VersionCheckOutcome::record(false, true, 200, reply(c.member), &reason);
+        ASSERT_FALSE(reason) << c.member;
+        const auto outcome =
+            OfferVerification::check(record, {signer.publicKeyBase64()}, kInstalled);
+        EXPECT_EQ(outcome.verdict, c.verdict) << c.member;
+        EXPECT_EQ(outcome.failure.kind(), c.failure) << c.member;
+    }
+}
+
 // Rollback: a genuinely signed offer of the installed or an older version, replayed, offers
 // nothing; neither does one whose version cannot be compared.
 TEST_F(OfferVerificationTest, ASignedOfferThatIsNotNewerIsNoOffer) {

@@ -187,6 +187,7 @@ HttpTransfer::Result HttpTransfer::perform(const Request& request, Receiver* rec
     inHeaderBlock_ = false;
     responded_ = false;
     tooLarge_ = false;
+    bodyWithoutResponse_ = false;
     bodyBytes_ = 0;
     moved_ = 0;
 
@@ -223,6 +224,9 @@ FailureReason HttpTransfer::run() {
                 const CURLcode code = message->data.result;
                 if (tooLarge_) {
                     return FailureReason::TooLarge;
+                }
+                if (bodyWithoutResponse_) {
+                    return FailureReason::NoResponse;
                 }
                 FailureReason failure = CurlFailure::reason(code, redirects > 0, errorBuffer_);
                 if (code == CURLE_OPERATION_TIMEDOUT && responded_ && options_.lowSpeedLimit > 0) {
@@ -304,6 +308,12 @@ std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count
     auto* transfer = static_cast<HttpTransfer*>(self);
     const std::size_t length = size * count;
     transfer->touch();
+    if (!transfer->responded_) {
+        // After a 101, or under a status line libcurl reads as one but that starts no response
+        // here (such as "http/1.1"): bytes that answer nothing, never a body.
+        transfer->bodyWithoutResponse_ = true;
+        return 0;
+    }
     const std::uint64_t cap = transfer->options_.maxBodyBytes;
     if (cap > 0 && length > cap - transfer->bodyBytes_) {
         transfer->tooLarge_ = true;

@@ -18,7 +18,7 @@ namespace orv {
 // limit, never from https to http), certificates verified, an idle time-out, an optional overall
 // deadline, lowest speed and cap on the body, and cancellation from any thread. The final response
 // (neither an interim one nor a followed redirect) goes to a Receiver, or, without one, into the
-// result.
+// result; body bytes that come without a final response fail the transfer (NoResponse).
 class HttpTransfer {
   public:
     struct Options {
@@ -114,6 +114,7 @@ class HttpTransfer {
     bool inHeaderBlock_ = false;  // between a status line and the blank line after it
     bool responded_ = false;      // a final response has arrived
     bool tooLarge_ = false;
+    bool bodyWithoutResponse_ = false;  // body bytes came before any final response
     std::uint64_t bodyBytes_ = 0;
     curl_off_t moved_ = 0;  // bytes sent and received, as the progress callback saw them
     std::chrono::steady_clock::time_point lastActivity_;

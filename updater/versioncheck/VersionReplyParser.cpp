@@ -12,7 +12,11 @@
 namespace orv {
 namespace {
 
+// A text whole, NUL bytes from "\u0000" included; any other value as json-c writes it.
 std::string textValue(json_object* value) {
+    if (json_object_is_type(value, json_type_string)) {
+        return {json_object_get_string(value), std::size_t(json_object_get_string_len(value))};
+    }
     return json_object_get_string(value);
 }
 
