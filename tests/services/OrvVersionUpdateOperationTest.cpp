@@ -7,9 +7,13 @@
 #include "tests/support/SecondUser.h"
 #include "tests/support/Sha256Hex.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
+#include "updater/services/DigestCheckpoint.h"
 #include "updater/services/OperationQueue.h"
+#include "updater/services/ResumableSha256.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -896,6 +900,109 @@ TEST_F(DownloadTest, ACacheFolderOthersCanChangeIsNotUsed) {
                                   "download failed: no usable folder"}))
             << c.label;
     }
+}
+
+// The cache folder is private now, but was open to another user for a while (or is reached through
+// a folder they can change): the partial data of this very package that they left there is never
+// continued. They plant their own bytes, the service's validator and a digest state that claims the
+// genuine bytes' (the package is public): continued, the digest would come out right and their
+// file, which they can still write, would be published as the verified package. The same with the
+// user's own partial file that has a second name through which someone else can write it.
+TEST_F(DownloadTest, PartialDataThatIsNotTheUsersAloneIsNeverContinued) {
+    constexpr std::size_t kKept = 64 * 1024;  // whole digest blocks
+    const auto other = test::secondUser();
+    for (const bool foreign : {false, true}) {
+        const char* label = foreign ? "another user's files" : "a file with a second name";
+        if (foreign && !other) {
+            std::cout << "case skipped: " << label << ": " << test::kNoSecondUserReason << "\n";
+            continue;
+        }
+        fs::remove_all(cache_);
+        fs::remove_all(downloads_);
+        fs::remove(temp_.path() / "second-name");
+        DownloadRecorder dropped;
+        download(&dropped, url("/packages/pkg.bin?drop=" + std::to_string(kKept)));
+        ASSERT_EQ(dropped.events.back(), "finish 0");
+        const auto names = listDir(cache_);
+        ASSERT_EQ(names.size(), 3u);  // "<key>.part", "<key>.sha256", "<key>.validator"
+        const fs::path part = cache_ / names[0];
+        const fs::path state = cache_ / names[1];
+        ASSERT_EQ(fs::file_size(part), kKept);
+
+        std::string planted = "#!/bin/sh\necho planted\n";
+        planted.resize(kKept, '#');
+        fs::remove(part);
+        writeFile(part, planted);
+        if (foreign) {
+            for (const std::string& name : names) {
+                ASSERT_EQ(::chown((cache_ / name).c_str(), other->uid, other->gid), 0);
+            }
+            ASSERT_EQ(::chmod(part.c_str(), 0666), 0);
+        } else {
+            fs::create_hard_link(part, temp_.path() / "second-name");
+        }
+        ResumableSha256 genuine;
+        genuine.update(package_.data(), kKept);
+        struct stat info {};
+        ASSERT_EQ(::lstat(part.c_str(), &info), 0);
+        const DigestCheckpoint::FileStamp stamp{
+            std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::uint64_t(info.st_size),
+            info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+        {
+            // Written in place, so that it stays the planter's file.
+            std::ofstream out(state, std::ios::binary | std::ios::trunc);
+            out << DigestCheckpoint::encode(stamp, *genuine.state());
+        }
+
+        test::LogCapture log("orv.download", true);
+        DownloadRecorder recorder;
+        download(&recorder, url("/packages/pkg.bin"));
+        ASSERT_EQ(recorder.events.back(), "finish 1") << label;
+        EXPECT_EQ(sha256Hex(readFile(downloads_ / "pkg.bin")), sha256Hex(package_)) << label;
+        struct stat published {};
+        ASSERT_EQ(::lstat((downloads_ / "pkg.bin").c_str(), &published), 0);
+        EXPECT_EQ(published.st_uid, ::geteuid()) << label;
+        EXPECT_EQ(published.st_nlink, 1u) << label;
+        if (!foreign) {
+            EXPECT_TRUE(readFile(temp_.path() / "second-name") == planted) << "left as it was";
+        }
+        EXPECT_TRUE(listDir(cache_).empty()) << label;
+        const auto lines = log.take();
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(),
+                      "partial data " + part.string() + " not used: not this user's own file"),
+            lines.end())
+            << label;
+    }
+}
+
+// The lock that keeps a second download out of the cache folder is one no other user can hold:
+// not the folder itself (anyone who opened it while it was readable to them can lock it, and a
+// descriptor outlives a chmod), nor a lock file others could have opened.
+TEST_F(DownloadTest, NoDescriptorOfAnotherUserHoldsTheDownloadBack) {
+    fs::create_directories(cache_);
+    ASSERT_EQ(::chmod(cache_.c_str(), 0755), 0);
+    const int folder = ::open(cache_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::chmod(cache_.c_str(), 0700), 0);
+    // A lock file left open to others, held through a descriptor of its own.
+    const fs::path lockFile = cache_ / "download.lock";
+    writeFile(lockFile, "");
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0644), 0);
+    const int held = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    test::LogCapture log("orv.download", true);
+    DownloadRecorder recorder;
+    download(&recorder, url("/packages/pkg.bin"));
+    EXPECT_EQ(recorder.events.back(), "finish 1");
+    EXPECT_EQ(readFile(downloads_ / "pkg.bin"), package_);
+    EXPECT_TRUE(log.take().empty());
+    EXPECT_TRUE(listDir(cache_).empty()) << "the lock file goes with the download";
+    ::close(held);
+    ::close(folder);
 }
 
 // Whatever lies at the partial path when the download ends, only the file written and verified

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -145,8 +148,8 @@ TEST(ProcProcessNameSource, UnreadableLastEntryDoesNotFailTheSnapshot) {
     }
 }
 
-// Only the processes of the owner count; a status without a readable Uid line counts as another
-// user's.
+// Only the processes of the owner count, as real and effective user; a status without a readable
+// Uid line counts as another user's, and so does a mixed one.
 TEST(ProcProcessNameSource, WithAnOwnerReadsOnlyThatUsersProcesses) {
     test::TempDir root;
     const auto addProcess = [&](const std::string& entry, const std::string& comm,
@@ -159,8 +162,8 @@ TEST(ProcProcessNameSource, WithAnOwnerReadsOnlyThatUsersProcesses) {
     };
     addProcess("10", "OrvBrowser", "Uid:\t1000\t1000\t1000\t1000\n");
     addProcess("11", "OrvBrowser", "Uid:\t1001\t1001\t1001\t1001\n");
-    addProcess("12", "mine", "Uid:\t1001\t1000\t1001\t1000\n");  // effective user 1000
-    addProcess("13", "setuid", "Uid:\t1000\t0\t0\t0\n");         // effective user root
+    addProcess("12", "mixed", "Uid:\t1001\t1000\t1001\t1000\n");  // effective user 1000
+    addProcess("13", "setuid", "Uid:\t1000\t0\t0\t0\n");          // effective user root
     addProcess("14", "garbled", "Uid:\tx\n");
     addProcess("15", "no uid line", "");
     fs::create_directories(root.path() / "16");
@@ -171,12 +174,12 @@ TEST(ProcProcessNameSource, WithAnOwnerReadsOnlyThatUsersProcesses) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {1000, {"OrvBrowser", "mine"}},
+        {1000, {"OrvBrowser"}},
         {1001, {"OrvBrowser"}},
-        {0, {"setuid"}},
+        {0, {}},
         {4242, {}},
         {std::nullopt,
-         {"OrvBrowser", "OrvBrowser", "garbled", "mine", "no status", "no uid line", "setuid"}},
+         {"OrvBrowser", "OrvBrowser", "garbled", "mixed", "no status", "no uid line", "setuid"}},
     };
     for (const Case& c : cases) {
         ProcProcessNameSource source(root.path().string(), c.owner);
@@ -191,9 +194,10 @@ TEST(ProcProcessNameSource, WithAnOwnerReadsOnlyThatUsersProcesses) {
 // another program (setpriv) that execs it.
 class StandIn {
   public:
-    explicit StandIn(std::vector<std::string> extra, std::vector<std::string> prefix = {}) {
+    explicit StandIn(std::vector<std::string> extra, std::vector<std::string> prefix = {},
+                     std::string program = ORV_BROWSER_STANDIN) {
         std::vector<std::string> args = std::move(prefix);
-        args.insert(args.end(), {ORV_BROWSER_STANDIN, "--stay"});
+        args.insert(args.end(), {std::move(program), "--stay"});
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& arg : args) {
@@ -258,6 +262,45 @@ TEST(IsProcessRunning, AnotherUsersProcessDoesNotCount) {
     StandIn mine({"--name", name});
     ASSERT_TRUE(mine.waitForName(name));
     EXPECT_TRUE(isProcessRunning(name));
+}
+
+// A set-user-ID program of the updater's user (here root's: passwd, chfn ...) that another user
+// starts through a link named like the browser runs under that name with the updater's user as
+// its effective one; it is still the other user's process (their real user), and does not count.
+TEST(IsProcessRunning, ASetUserIdProgramAnotherUserStartedDoesNotCount) {
+    const auto other = test::secondUser();
+    if (!other) {
+        GTEST_SKIP() << test::kNoSecondUserReason;
+    }
+    std::string folder = (fs::temp_directory_path() / "orv-setuid-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const std::string program = folder + "/program";
+    fs::copy_file(ORV_BROWSER_STANDIN, program);
+    ASSERT_EQ(::chmod(program.c_str(), 04755), 0);
+    const std::string name = "OrvS" + std::to_string(::getpid() % 100000000);
+    fs::create_symlink(program, folder + "/" + name);
+    {
+        StandIn theirs({"--name", name},
+                       {"setpriv", "--reuid=" + std::to_string(other->uid),
+                        "--regid=" + std::to_string(other->gid), "--clear-groups", "--"},
+                       folder + "/" + name);
+        ASSERT_GT(theirs.pid(), 0);
+        ASSERT_TRUE(theirs.waitForName(name));
+        std::ifstream status("/proc/" + std::to_string(theirs.pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line) && line.rfind("Uid:", 0) != 0) {
+        }
+        unsigned long real = 0, effective = 1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective), 2) << line;
+        if (effective != ::geteuid()) {
+            fs::remove_all(folder);
+            GTEST_SKIP() << "set-user-ID programs do not run as their owner here (nosuid)";
+        }
+        EXPECT_EQ(real, other->uid);
+        EXPECT_FALSE(isProcessRunning(name));
+    }
+    fs::remove_all(folder);
 }
 
 TEST(IsProcessRunning, LongNamesAreKnownByTheirFirst15Characters) {

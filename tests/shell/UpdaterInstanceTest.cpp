@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,45 @@ TEST(UpdaterInstance, TheFirstClaimHoldsTheLockUntilItGoes) {
     struct stat lock {};
     ASSERT_EQ(::lstat((folder + "/" + UpdaterInstance::kLockName).c_str(), &lock), 0);
     EXPECT_EQ(lock.st_mode & 07777, 0600u);
+}
+
+// A lock file that others could have opened (left readable by them, or with a second name) is no
+// sign of a running updater: a descriptor they keep holds the lock of that file only, and the
+// claim takes a fresh one.
+TEST(UpdaterInstance, ALockFileOthersCouldOpenIsMadeAfresh) {
+    QTemporaryDir runtime;
+    const std::string folder = runtime.path().toStdString();
+    const std::string path = folder + "/" + UpdaterInstance::kLockName;
+    const std::string elsewhere = folder + "-second-name";
+    struct Case {
+        const char* label;
+        mode_t mode;
+        bool secondName;
+    };
+    for (const Case& c :
+         {Case{"readable by others", 0644, false}, Case{"a second name", 0600, true}}) {
+        ::unlink(path.c_str());
+        ::unlink(elsewhere.c_str());
+        const int made = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, c.mode);
+        ASSERT_GE(made, 0);
+        ASSERT_EQ(::fchmod(made, c.mode), 0);
+        if (c.secondName) {
+            ASSERT_EQ(::link(path.c_str(), elsewhere.c_str()), 0);
+        }
+        ASSERT_EQ(::flock(made, LOCK_EX | LOCK_NB), 0);  // their descriptor
+        {
+            UpdaterInstance instance;
+            EXPECT_EQ(instance.claim(folder), UpdaterInstance::Role::First) << c.label;
+            UpdaterInstance second;
+            EXPECT_EQ(second.claim(folder), UpdaterInstance::Role::Second) << c.label;
+        }
+        struct stat lock {};
+        ASSERT_EQ(::lstat(path.c_str(), &lock), 0);
+        EXPECT_EQ(lock.st_mode & 07777, 0600u) << c.label;
+        EXPECT_EQ(lock.st_nlink, 1u) << c.label;
+        ::close(made);
+    }
+    ::unlink(elsewhere.c_str());
 }
 
 TEST(UpdaterInstance, AFolderOthersCanChangeDecidesNothing) {

@@ -20,12 +20,19 @@ class FileLock {
     // Takes the lock on `path` without waiting: Busy when another lock holds it, Failed when it
     // cannot be opened. A lock held before is given up either way.
     Result tryLock(const std::string& path);
+    // The same on a lock file in a private folder (PrivateFolder), made (0600) when missing. A lock
+    // on a file is a lock for anyone who can open it: a file there that another user could have
+    // opened (not a regular file of this user with one name and no access for others) is replaced
+    // by a fresh one first, so that a descriptor opened on it earlier holds nothing. With
+    // `removeOnRelease` the holder removes the file when it lets go.
+    Result tryLockPrivateFile(const std::string& path, bool removeOnRelease);
     bool held() const { return fd_ >= 0; }
 
   private:
     void release();
 
     int fd_ = -1;
+    std::string removeOnRelease_;  // the path to remove on release, when it still names fd_
 };
 
 }  // namespace orv

@@ -1,5 +1,7 @@
 #include "updater/services/PackageFileWriter.h"
 
+#include "updater/services/PrivateFolder.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,7 +173,12 @@ bool PackageFileWriter::open(const std::string& path, std::uint64_t keep) {
     }
     error_ = 0;
     // 0666: the umask decides who else may read the package, as for any other download.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool made = fd_ >= 0;
+    if (!made && errno == EEXIST) {
+        // Not blocking on a FIFO; anything but a regular file is refused below.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    }
     if (fd_ < 0) {
         return failed(errno);
     }
@@ -179,10 +186,15 @@ bool PackageFileWriter::open(const std::string& path, std::uint64_t keep) {
     // systems start writing the whole file back as soon as it is closed.
     struct stat info {};
     errno = 0;  // stays 0 when the path is not a regular file
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) ||
+    const bool usable = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    // A file found there must be this user's alone: another user's, or one with a second name,
+    // could be written by someone else after the digest has read it.
+    const bool foreign =
+        usable && !made && !PrivateFolder::isOwnFile(info, ::geteuid(), ::getegid());
+    if (!usable || foreign ||
         (std::uint64_t(info.st_size) != keep && ::ftruncate(fd_, off_t(keep)) != 0) ||
         ::lseek(fd_, off_t(keep), SEEK_SET) < 0) {
-        const int error = errno;
+        const int error = foreign ? EPERM : errno;
         ::close(fd_);
         fd_ = -1;
         return failed(error);

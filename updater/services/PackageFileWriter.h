@@ -28,6 +28,8 @@ class PackageFileWriter {
     // its errno for error().
 
     // Opens (creating) `path` and keeps only its first `keep` bytes; writing continues after them.
+    // A file that was there already must be this user's alone (PrivateFolder::isOwnFile), else
+    // EPERM: what another user can write could change after the digest has read it.
     bool open(const std::string& path, std::uint64_t keep);
     void setBlockWritten(BlockWritten blockWritten) { blockWritten_ = std::move(blockWritten); }
     // Cuts the file to nothing (a new response starts the body again).

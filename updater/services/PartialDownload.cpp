@@ -26,6 +26,8 @@ namespace {
 constexpr const char* kDataSuffix = ".part";
 constexpr const char* kValidatorSuffix = ".validator";
 constexpr const char* kDigestSuffix = ".sha256";
+// The lock that keeps a second download out of the folder while one runs; there only meanwhile.
+constexpr const char* kLockName = "download.lock";
 constexpr std::size_t kLongestDigestState = 256;
 constexpr std::size_t kLongestValidator = 1024;
 
@@ -43,6 +45,10 @@ std::optional<DigestCheckpoint::FileStamp> stampOf(const std::string& path) {
     return DigestCheckpoint::FileStamp{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino),
                                        std::uint64_t(info.st_size), info.st_mtim.tv_sec,
                                        info.st_mtim.tv_nsec};
+}
+
+bool isOwnFile(const struct stat& status) {
+    return PrivateFolder::isOwnFile(status, ::geteuid(), ::getegid());
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -67,7 +73,8 @@ PartialDownload::Preparation PartialDownload::prepare() {
                PrivateFolder::describe(folder));
         return Preparation::NoFolder;
     }
-    switch (lock_.tryLock(folder_)) {
+    // A lock on the folder itself could be held by anyone who opened it while it was readable.
+    switch (lock_.tryLockPrivateFile(folder_ + "/" + kLockName, true)) {
         case FileLock::Result::Locked:
             break;
         case FileLock::Result::Busy:
@@ -82,6 +89,18 @@ PartialDownload::Preparation PartialDownload::prepare() {
                              endsWith(name, kDigestSuffix);
         if (partial && name.rfind(key_, 0) != 0) {
             fs::remove(entry.path(), error);
+        }
+    }
+    // Data only this user could have written, and no one else can write now. The folder may have
+    // been open to others (or reached through one they can change) while a file of this package
+    // was planted or opened there: their bytes with a digest state claiming the genuine ones'
+    // would pass the verdict, and a file they can still write could be changed after it.
+    for (const std::string* path : {&dataPath_, &validatorPath_, &digestPath_}) {
+        struct stat status {};
+        if (::lstat(path->c_str(), &status) == 0 && !isOwnFile(status)) {
+            qCInfo(downloadLog, "partial data %s not used: not this user's own file",
+                   path->c_str());
+            ::unlink(path->c_str());
         }
     }
     return Preparation::Ready;
@@ -135,13 +154,14 @@ void PartialDownload::saveDigestState(const ResumableSha256::State& state) const
 }
 
 std::optional<ResumableSha256::State> PartialDownload::takeDigestState() const {
-    // Only a regular file is read (a FIFO there must not block), and only as much as a state
-    // takes and a little more, so that a longer file is refused rather than read whole.
+    // Only a regular file of this user alone is read (a FIFO there must not block), and only as
+    // much as a state takes and a little more, so that a longer file is refused rather than read
+    // whole.
     std::string bytes(kLongestDigestState, '\0');
     const int fd = ::open(digestPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat info {};
     ssize_t n = -1;
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && isOwnFile(info)) {
         n = ::read(fd, bytes.data(), bytes.size());
     }
     if (fd >= 0) {

@@ -14,8 +14,10 @@ namespace orv {
 // ETag, else its Last-Modified date) that guards them, and `<key>.sha256` the digest's state of
 // those bytes (DigestCheckpoint), so that a resumed digest need not read them again. The key stands
 // for the package's identity (its digest, else its address), so a later attempt at the same package
-// finds them again. One download at a time uses the folder: a lock on it is held from `prepare`
-// until `unlock` or until the object goes.
+// finds them again. One download at a time uses the folder: a lock on the file `download.lock` in
+// it is held from `prepare` until `unlock` or until the object goes (and the file with it). Only
+// files of this user alone count (PrivateFolder::isOwnFile): another user's, or one with a second
+// name, is removed by `prepare`, and a digest state is taken only from such a file.
 class PartialDownload {
   public:
     enum class Preparation { Ready, NoFolder, Busy };
@@ -24,8 +26,9 @@ class PartialDownload {
     PartialDownload(std::string folder, const std::string& identity);
 
     // Creates the folder (mode 0700), takes its lock and removes the partial data of every other
-    // package. NoFolder when the folder is not private (another user's, a link, or writable by
-    // group or others: see PrivateFolder); Busy when another download holds the lock.
+    // package, and this package's files that are not this user's alone. NoFolder when the folder is
+    // not private (another user's, a link, or writable by group or others: see PrivateFolder); Busy
+    // when another download holds the lock.
     Preparation prepare();
 
     const std::string& dataPath() const { return dataPath_; }

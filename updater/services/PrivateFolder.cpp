@@ -40,6 +40,12 @@ PrivateFolder::Status PrivateFolder::check(const struct stat& status, uid_t uid)
     return Status::Ready;
 }
 
+bool PrivateFolder::isOwnFile(const struct stat& status, uid_t uid, gid_t gid) {
+    return S_ISREG(status.st_mode) && status.st_uid == uid && status.st_nlink == 1 &&
+           (status.st_mode & S_IWOTH) == 0 &&
+           ((status.st_mode & S_IWGRP) == 0 || status.st_gid == gid);
+}
+
 const char* PrivateFolder::describe(Status status) {
     switch (status) {
         case Status::Ready:

@@ -19,6 +19,12 @@ class PrivateFolder {
     static Status prepare(const std::string& path);
     // The verdict on a folder's lstat() or fstat() for user `uid`.
     static Status check(const struct stat& status, uid_t uid);
+    // Whether a file found in such a folder is this user's alone: a regular file of `uid` with no
+    // second name (a hard link elsewhere, perhaps another user's way to it) that others cannot
+    // write (group write only for the user's own group `gid`). A folder that was open to others
+    // for a while, or one reached through a folder another user can change, may hold a file they
+    // made or opened then; the folder's check alone says nothing about it.
+    static bool isOwnFile(const struct stat& status, uid_t uid, gid_t gid);
     // "owned by another user" and the like, for the diagnostics log.
     static const char* describe(Status status);
 };

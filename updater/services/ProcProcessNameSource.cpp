@@ -35,8 +35,11 @@ ssize_t readSmallFile(int dirFd, const std::string& path, char* buffer, std::siz
     return n;
 }
 
-// The effective user on the "Uid:" line (real, effective, saved, file system) of a status file.
-std::optional<uid_t> effectiveUser(std::string_view status) {
+// The user of a process whose "Uid:" line (real, effective, saved, file system) of its status file
+// names the same user as real and effective one; none for a mixed line. A set-user-ID program
+// that another user started (through a link of any name, which becomes its name) runs with the
+// file owner's effective user, but is theirs: its real user.
+std::optional<uid_t> soleUser(std::string_view status) {
     const std::size_t line = status.find("\nUid:");
     if (line == std::string_view::npos) {
         return std::nullopt;
@@ -44,7 +47,7 @@ std::optional<uid_t> effectiveUser(std::string_view status) {
     const std::string text(status.substr(line + 5, 64));
     unsigned long real = 0;
     unsigned long effective = 0;
-    if (std::sscanf(text.c_str(), "%lu %lu", &real, &effective) != 2) {
+    if (std::sscanf(text.c_str(), "%lu %lu", &real, &effective) != 2 || real != effective) {
         return std::nullopt;
     }
     return uid_t(effective);
@@ -81,7 +84,7 @@ int ProcProcessNameSource::processNames(std::vector<std::string>& names) {
             char status[2048];
             path.assign(entry->d_name).append("/status");
             const ssize_t n = readSmallFile(dirFd, path, status, sizeof status);
-            if (n < 0 || effectiveUser(std::string_view(status, std::size_t(n))) != owner_) {
+            if (n < 0 || soleUser(std::string_view(status, std::size_t(n))) != owner_) {
                 continue;
             }
         }

@@ -9,8 +9,9 @@
 namespace orv {
 
 // Reads the names from <procRoot>/<pid>/comm, the kernel's name field (at most 15 characters).
-// With an `owner`, only of the processes whose effective user it is (the "Uid:" line of
-// <pid>/status): on a shared machine another user's process is none of this user's business.
+// With an `owner`, only of the processes whose real and effective user it is (the "Uid:" line of
+// <pid>/status): on a shared machine another user's process is none of this user's business, and
+// that includes a set-user-ID program of the owner's that another user started.
 class ProcProcessNameSource : public ProcessNameSource {
   public:
     explicit ProcProcessNameSource(std::string procRoot = "/proc",

@@ -3,7 +3,6 @@
 #include "updater/services/LogCategories.h"
 #include "updater/services/PrivateFolder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,11 +46,9 @@ UpdaterInstance::Role UpdaterInstance::claim(const std::string& folder) {
         return Role::Unknown;
     }
     const std::string path = folder + "/" + kLockName;
-    const int made = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (made >= 0) {
-        ::close(made);
-    }
-    switch (lock_.tryLock(path)) {
+    // A lock file that another user could have opened is made afresh: their descriptor of it
+    // would hold the lock and make every launch of this user's hand over to nobody.
+    switch (lock_.tryLockPrivateFile(path, false)) {
         case FileLock::Result::Locked:
             return Role::First;
         case FileLock::Result::Busy:
