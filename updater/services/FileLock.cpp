@@ -39,6 +39,21 @@ bool pathNames(const std::string& path, int fd) {
     return ::lstat(path.c_str(), &atPath) == 0 && ::fstat(fd, &open) == 0 && sameFile(atPath, open);
 }
 
+// Takes the exclusive lock on `fd` without waiting; on failure closes `fd` and says why.
+FileLock::Result lockOrClose(int fd) {
+    int locked = 0;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+        return FileLock::Result::Locked;
+    }
+    const FileLock::Result result =
+        errno == EWOULDBLOCK ? FileLock::Result::Busy : FileLock::Result::Failed;
+    ::close(fd);
+    return result;
+}
+
 }  // namespace
 
 FileLock::Result FileLock::tryLock(const std::string& path) {
@@ -47,17 +62,11 @@ FileLock::Result FileLock::tryLock(const std::string& path) {
     if (fd < 0) {
         return Result::Failed;
     }
-    int locked = 0;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const Result result = errno == EWOULDBLOCK ? Result::Busy : Result::Failed;
-        ::close(fd);
-        return result;
+    const Result result = lockOrClose(fd);
+    if (result == Result::Locked) {
+        fd_ = fd;
     }
-    fd_ = fd;
-    return Result::Locked;
+    return result;
 }
 
 FileLock::Result FileLock::tryLockPrivateFile(const std::string& path, bool removeOnRelease) {
@@ -84,13 +93,7 @@ FileLock::Result FileLock::tryLockPrivateFile(const std::string& path, bool remo
             }
             continue;
         }
-        int locked = 0;
-        do {
-            locked = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            const Result result = errno == EWOULDBLOCK ? Result::Busy : Result::Failed;
-            ::close(fd);
+        if (const Result result = lockOrClose(fd); result != Result::Locked) {
             return result;
         }
         // The holder before may have removed the file between this open and this lock.
