@@ -25,7 +25,9 @@ using orv::VersionInfo;
 std::string replyOf(const VersionInfo& record) {
     json_object* reply = json_object_new_object();
     const auto text = [&](const char* key, const std::string& value) {
-        json_object_object_add(reply, key, json_object_new_string(value.c_str()));
+        // Whole values: a NUL escaped in the reply stays part of the value.
+        json_object_object_add(
+            reply, key, json_object_new_string_len(value.data(), static_cast<int>(value.size())));
     };
     const auto integer = [&](const char* key, std::int32_t value) {
         json_object_object_add(reply, key, json_object_new_int(value));

@@ -179,8 +179,10 @@ TEST(PartialDownloadDigestState, TakenOnceAndOnlyForTheUnchangedFile) {
         ResumableSha256 sha;
         sha.update(bytes(3000).data(), 3000);
         partial.saveDigestState(*sha.state());
-        const auto names = test::listDir(folder);
-        ASSERT_EQ(names.size(), 2u) << c.label;  // the data and its state, nothing left over
+        // The data and its state beside the folder's lock, nothing left over.
+        auto names = test::listDir(folder);
+        std::erase(names, std::string("download.lock"));
+        ASSERT_EQ(names.size(), 2u) << c.label;
         const std::string statePath = folder + "/" + names[1];
         c.change(partial.dataPath(), statePath);
         const auto taken = partial.takeDigestState();
