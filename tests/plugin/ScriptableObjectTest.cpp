@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/AllowedOrigins.h"
 #include "tests/plugin/DiagnosticLogCapture.h"
 #include "tests/plugin/PluginHarness.h"
 #include "tests/plugin/SimulatorProcess.h"
@@ -120,6 +121,15 @@ void PrintTo(const UnreadablePageCase& c, std::ostream* out) {
 
 class UnreadablePageTest : public ::testing::TestWithParam<UnreadablePageCase> {};
 
+// The first allowed origin ("https://host", as the build configured it) and its host.
+std::string allowedOrigin() {
+    return AllowedOrigins::configured().entries().front();
+}
+std::string allowedHost() {
+    const std::string origin = allowedOrigin();
+    return origin.substr(origin.find("://") + 3);
+}
+
 NpapiTestHost::Options allowedPageWith(void (*change)(NpapiTestHost::Options&)) {
     NpapiTestHost::Options options;
     options.pageUrl = PluginHarness::allowedPage();
@@ -185,21 +195,19 @@ INSTANTIATE_TEST_SUITE_P(
                            allowedPageWith([](auto& o) { o.documentAvailable = false; }),
                            "no document domain"},
         // The page set document.domain to a parent: pages of its siblings may script it.
-        UnreadablePageCase{
-            "document.domain widened", allowedPageWith([](auto& o) {
-                o.pageUrl = "https://www.orvbrowser.example/login.html";
-                o.documentDomain = "orvbrowser.example";
-            }),
-            "document.domain differs from the host of https://www.orvbrowser.example"},
+        UnreadablePageCase{"document.domain widened", allowedPageWith([](auto& o) {
+                               const std::string host = allowedHost();
+                               o.documentDomain = host.substr(host.find('.') + 1);
+                           }),
+                           "document.domain differs from the host of " + allowedOrigin()},
         UnreadablePageCase{"document.domain of a unique origin",
                            allowedPageWith([](auto& o) { o.documentDomain = ""; }),
-                           "document.domain differs from the host of https://orvbrowser.example"},
+                           "document.domain differs from the host of " + allowedOrigin()},
         // Its own host as document.domain, framed by a sibling page that set the same.
         UnreadablePageCase{"a sibling top page reads it", allowedPageWith([](auto& o) {
-                               o.pageUrl = "https://orvbrowser.example/login.html";
-                               o.topUrl = "https://user.orvbrowser.example/";
+                               o.topUrl = "https://user." + allowedHost() + "/";
                            }),
-                           "the top page https://user.orvbrowser.example can script it"},
+                           "the top page https://user." + allowedHost() + " can script it"},
         UnreadablePageCase{"an about:blank top page reads it",
                            allowedPageWith([](auto& o) { o.topUrl = "about:blank"; }),
                            "the top page without an origin can script it"}));
