@@ -37,7 +37,9 @@ namespace fs = std::filesystem;
 
 constexpr int kKills = 50;
 constexpr const char* kPackageName = "OrvBrowser-2.2.1700.400.pkg";
-constexpr std::size_t kPackageSize = 24 * 1024 * 1024;
+// Large enough that kills fall in the download, the verification and the publishing alike, small
+// enough that fifty rounds stay within the bound under the sanitizers too.
+constexpr std::size_t kPackageSize = 8 * 1024 * 1024;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
