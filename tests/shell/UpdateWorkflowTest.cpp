@@ -118,6 +118,19 @@ class UpdateWorkflowTest : public ::testing::Test {
                                         std::chrono::seconds(20));
     }
 
+    // Opens the window on the service as served now: it must show `shown`; an offer is then
+    // downloaded to the end.
+    void expectShownAndAnOfferDownloaded(const char* label, std::int32_t shown) {
+        UpdateWindow updateWindow(environment());
+        updateWindow.show();
+        OrvAboutWindowController& controller = updateWindow.controller();
+        ASSERT_TRUE(reaches(controller, shown)) << label << ": " << controller.updateState();
+        if (shown == CheckUpdate) {
+            updateWindow.installButton()->click();
+            EXPECT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << label;
+        }
+    }
+
     QTemporaryDir dir_;
     std::string package_;
     std::unique_ptr<sim::UpdateServiceSimulator> simulator_;
@@ -270,14 +283,7 @@ TEST_F(UpdateWorkflowTest, SignedOffersAreVerifiedBeforeTheWindowShowsThem) {
     for (const auto& c : cases) {
         TearDown();
         ASSERT_NO_FATAL_FAILURE(serve(300000, {}, c.adjust));
-        UpdateWindow updateWindow(environment());
-        updateWindow.show();
-        OrvAboutWindowController& controller = updateWindow.controller();
-        ASSERT_TRUE(reaches(controller, c.shown)) << c.label << ": " << controller.updateState();
-        if (c.shown == CheckUpdate) {
-            updateWindow.installButton()->click();
-            EXPECT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << c.label;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectShownAndAnOfferDownloaded(c.label, c.shown));
     }
 }
 
@@ -390,14 +396,7 @@ TEST_F(UpdateWorkflowTest, WithAReplyKeyOnlyFreshRepliesReachTheWindow) {
                 o.flags = 0;
             }
         }));
-        UpdateWindow updateWindow(environment());
-        updateWindow.show();
-        OrvAboutWindowController& controller = updateWindow.controller();
-        ASSERT_TRUE(reaches(controller, c.shown)) << c.label << ": " << controller.updateState();
-        if (c.shown == CheckUpdate) {
-            updateWindow.installButton()->click();
-            EXPECT_TRUE(reaches(controller, DownloadSuccessAppNotRunning)) << c.label;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectShownAndAnOfferDownloaded(c.label, c.shown));
     }
 }
 
