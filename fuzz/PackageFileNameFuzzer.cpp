@@ -8,7 +8,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/ReferenceUtf8.h"
-#include "updater/services/PackageFileName.h"
+#include "updater/services/download/PackageFileName.h"
 
 namespace {
 

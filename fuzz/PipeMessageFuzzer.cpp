@@ -12,7 +12,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/ReferenceUtf8.h"
-#include "updater/services/ReadPipeOperation.h"
+#include "updater/services/pipe/ReadPipeOperation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using orv::ReadPipeOperation;

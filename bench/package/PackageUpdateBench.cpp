@@ -30,8 +30,8 @@
 #include "tests/support/ChildSignal.h"
 #include "tools/update_service_simulator/FileDigest.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
-#include "updater/services/OperationQueue.h"
-#include "updater/services/OrvVersionUpdateOperation.h"
+#include "updater/services/download/OrvVersionUpdateOperation.h"
+#include "updater/services/tasks/OperationQueue.h"
 #include "updater/shell/UpdateWindow.h"
 
 #include <fcntl.h>

@@ -13,9 +13,9 @@
 #include "bench/support/Spread.h"
 #include "tests/support/ChildSignal.h"
 #include "tools/update_service_simulator/FileDigest.h"
-#include "updater/services/OperationQueue.h"
-#include "updater/services/OrvVersionUpdateOperation.h"
-#include "updater/services/PelProcessInfo.h"
+#include "updater/services/download/OrvVersionUpdateOperation.h"
+#include "updater/services/process/PelProcessInfo.h"
+#include "updater/services/tasks/OperationQueue.h"
 
 #include <fcntl.h>
 #include <signal.h>

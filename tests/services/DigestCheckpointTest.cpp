@@ -1,6 +1,6 @@
-#include "updater/services/DigestCheckpoint.h"
-#include "updater/services/PartialDownload.h"
-#include "updater/services/ResumableSha256.h"
+#include "updater/services/digest/DigestCheckpoint.h"
+#include "updater/services/digest/ResumableSha256.h"
+#include "updater/services/download/PartialDownload.h"
 
 #include "tests/services/TestSupport.h"
 

@@ -8,9 +8,9 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScriptedTcpServer.h"
 #include "tests/support/Sha256Hex.h"
-#include "updater/services/OperationQueue.h"
-#include "updater/services/OrvVersionUpdateOperation.h"
-#include "updater/services/PackageVerdict.h"
+#include "updater/services/download/OrvVersionUpdateOperation.h"
+#include "updater/services/signature/PackageVerdict.h"
+#include "updater/services/tasks/OperationQueue.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

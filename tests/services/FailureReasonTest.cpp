@@ -4,10 +4,10 @@
 
 #include "tests/services/TestSupport.h"
 #include "tests/support/FileSizeLimit.h"
-#include "updater/services/CurlFailure.h"
-#include "updater/services/FailureReason.h"
-#include "updater/services/HttpTransfer.h"
-#include "updater/services/PackageFileWriter.h"
+#include "updater/services/download/PackageFileWriter.h"
+#include "updater/services/failure/FailureReason.h"
+#include "updater/services/net/CurlFailure.h"
+#include "updater/services/net/HttpTransfer.h"
 
 #include <gtest/gtest.h>
 

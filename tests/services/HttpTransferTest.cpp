@@ -1,4 +1,4 @@
-#include "updater/services/HttpTransfer.h"
+#include "updater/services/net/HttpTransfer.h"
 
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SelfSignedCertificate.h"

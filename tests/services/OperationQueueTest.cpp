@@ -1,4 +1,4 @@
-#include "updater/services/OperationQueue.h"
+#include "updater/services/tasks/OperationQueue.h"
 
 #include "tests/support/QtTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "updater/services/OrvVersionUpdateOperation.h"
+#include "updater/services/download/OrvVersionUpdateOperation.h"
 
 #include "tests/services/TestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -7,9 +7,9 @@
 #include "tests/support/SecondUser.h"
 #include "tests/support/Sha256Hex.h"
 #include "tools/update_service_simulator/PackageRoutes.h"
-#include "updater/services/DigestCheckpoint.h"
-#include "updater/services/OperationQueue.h"
-#include "updater/services/ResumableSha256.h"
+#include "updater/services/digest/DigestCheckpoint.h"
+#include "updater/services/digest/ResumableSha256.h"
+#include "updater/services/tasks/OperationQueue.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

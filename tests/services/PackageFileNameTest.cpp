@@ -1,4 +1,4 @@
-#include "updater/services/PackageFileName.h"
+#include "updater/services/download/PackageFileName.h"
 
 #include <gtest/gtest.h>
 

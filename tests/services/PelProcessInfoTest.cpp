@@ -1,9 +1,9 @@
-#include "updater/services/PelProcessInfo.h"
+#include "updater/services/process/PelProcessInfo.h"
 
 #include "tests/services/TestSupport.h"
 #include "tests/support/ChildSignal.h"
 #include "tests/support/SecondUser.h"
-#include "updater/services/ProcProcessNameSource.h"
+#include "updater/services/process/ProcProcessNameSource.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

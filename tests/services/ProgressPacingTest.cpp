@@ -1,4 +1,4 @@
-#include "updater/services/ProgressPacing.h"
+#include "updater/services/download/ProgressPacing.h"
 
 #include <gtest/gtest.h>
 

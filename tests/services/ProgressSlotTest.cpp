@@ -1,4 +1,4 @@
-#include "updater/services/ProgressSlot.h"
+#include "updater/services/download/ProgressSlot.h"
 
 #include "tests/services/TestSupport.h"
 

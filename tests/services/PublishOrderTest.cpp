@@ -6,8 +6,8 @@
 #include "tests/services/TestSupport.h"
 #include "tests/support/ScriptedTcpServer.h"
 #include "tests/support/Sha256Hex.h"
-#include "updater/services/OperationQueue.h"
-#include "updater/services/OrvVersionUpdateOperation.h"
+#include "updater/services/download/OrvVersionUpdateOperation.h"
+#include "updater/services/tasks/OperationQueue.h"
 
 #include <gtest/gtest.h>
 

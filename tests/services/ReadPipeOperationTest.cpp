@@ -1,9 +1,9 @@
-#include "updater/services/ReadPipeOperation.h"
+#include "updater/services/pipe/ReadPipeOperation.h"
 
 #include "tests/services/TestSupport.h"
 #include "tests/support/SecondUser.h"
-#include "updater/services/OperationQueue.h"
-#include "updater/services/UpdatePipeSignal.h"
+#include "updater/services/pipe/UpdatePipeSignal.h"
+#include "updater/services/tasks/OperationQueue.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

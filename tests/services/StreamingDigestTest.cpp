@@ -1,6 +1,6 @@
-#include "updater/services/PackageFileWriter.h"
-#include "updater/services/ResumableSha256.h"
-#include "updater/services/StreamingDigest.h"
+#include "updater/services/digest/ResumableSha256.h"
+#include "updater/services/digest/StreamingDigest.h"
+#include "updater/services/download/PackageFileWriter.h"
 
 #include "tests/services/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/CheckSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/QtTestSupport.h"
-#include "updater/services/OperationQueue.h"
+#include "updater/services/tasks/OperationQueue.h"
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
 
 #include <gtest/gtest.h>

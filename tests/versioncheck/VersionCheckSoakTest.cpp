@@ -5,7 +5,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MemoryUse.h"
 #include "tests/support/QtTestSupport.h"
-#include "updater/services/OperationQueue.h"
+#include "updater/services/tasks/OperationQueue.h"
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // What assistive technology reads of the state view. (That changes are announced is read
 // through the desktop's accessibility bus in tests/accessibility.)
-#include "tools/state_view_renderer/ScreenDriver.h"
+#include "tests/support/screens/ScreenDriver.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/ImageView.h"

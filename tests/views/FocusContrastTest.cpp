@@ -1,6 +1,6 @@
 // Every keyboard focus indicator of the window contrasts at least 3:1 with what it covers,
 // measured on the drawn window at 1x and 2x.
-#include "tools/state_view_renderer/ScreenDriver.h"
+#include "tests/support/screens/ScreenDriver.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/ColorContrast.h"
 #include "updater/views/CustomizedLinkButton.h"

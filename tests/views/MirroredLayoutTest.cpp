@@ -1,7 +1,7 @@
 // Under Arabic and Hebrew the window is the English one mirrored: every frame at
 // width - x - frame width, the action button left of Cancel, the quit sheet right to left, and
 // versions and amounts kept in their own order inside the sentence.
-#include "tools/state_view_renderer/ScreenDriver.h"
+#include "tests/support/screens/ScreenDriver.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/ProgressIndicator.h"

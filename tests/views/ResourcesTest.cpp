@@ -1,5 +1,5 @@
 #include "tests/support/ImageDifference.h"
-#include "tools/state_view_renderer/ScreenDriver.h"
+#include "tests/support/screens/ScreenDriver.h"
 #include "updater/resources/ImageStore.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"

@@ -1,7 +1,7 @@
 // The renderer's check finds what a reviewer would see as broken, and nothing on a sound screen.
 #include "tests/support/QtTestSupport.h"
+#include "tests/support/screens/ScreenDriver.h"
 #include "tools/state_view_renderer/ScreenCheck.h"
-#include "tools/state_view_renderer/ScreenDriver.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"

@@ -1,4 +1,4 @@
-#include "tools/state_view_renderer/ScreenDriver.h"
+#include "tests/support/screens/ScreenDriver.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/ImageView.h"

@@ -3,8 +3,8 @@
 // Each screen is the real window driven by its controller, buttons included; the quit
 // confirmation is drawn over the window of a running download. Texts that are clipped or run
 // into each other are reported, and the exit status is then 1.
+#include "tests/support/screens/ScreenDriver.h"
 #include "tools/state_view_renderer/ScreenCheck.h"
-#include "tools/state_view_renderer/ScreenDriver.h"
 #include "updater/shell/UpdateApplication.h"
 #include "updater/shell/UpdateWindow.h"
 #include "updater/workflow/UpdateState.h"

@@ -1,7 +1,7 @@
 #include "tools/update_service_simulator/FileDigest.h"
 
-#include "updater/services/PackageVerdict.h"
-#include "updater/services/StreamingDigest.h"
+#include "updater/services/digest/StreamingDigest.h"
+#include "updater/services/signature/PackageVerdict.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/services/OperationQueue.h"
+#include "updater/services/tasks/OperationQueue.h"
 #include "updater/versioncheck/VersionInfo.h"
 #include "updater/workflow/UpdateState.h"
 

@@ -1,7 +1,7 @@
 // The controller's environment on a real desktop.
-#include "updater/services/OrvVersionUpdateOperation.h"
-#include "updater/services/PelProcessInfo.h"
-#include "updater/services/ReadPipeOperation.h"
+#include "updater/services/download/OrvVersionUpdateOperation.h"
+#include "updater/services/pipe/ReadPipeOperation.h"
+#include "updater/services/process/PelProcessInfo.h"
 #include "updater/shell/OrvAboutWindowController.h"
 #include "updater/shell/PackageOpener.h"
 #include "updater/shell/UpdateDefaults.h"

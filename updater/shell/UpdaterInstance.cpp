@@ -1,7 +1,7 @@
 #include "updater/shell/UpdaterInstance.h"
 
-#include "updater/services/LogCategories.h"
-#include "updater/services/PrivateFolder.h"
+#include "updater/services/files/PrivateFolder.h"
+#include "updater/services/tasks/LogCategories.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

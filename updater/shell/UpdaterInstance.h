@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/services/FileLock.h"
+#include "updater/services/files/FileLock.h"
 
 #include <sys/types.h>
 

@@ -1,5 +1,5 @@
-#include "updater/services/ReadPipeOperation.h"
-#include "updater/services/UpdatePipeSignal.h"
+#include "updater/services/pipe/ReadPipeOperation.h"
+#include "updater/services/pipe/UpdatePipeSignal.h"
 #include "updater/shell/DisplayStartGuard.h"
 #include "updater/shell/LaunchArgument.h"
 #include "updater/shell/QuitOnSignal.h"

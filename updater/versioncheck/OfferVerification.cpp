@@ -1,6 +1,6 @@
 #include "updater/versioncheck/OfferVerification.h"
 
-#include "updater/services/PackageSignature.h"
+#include "updater/services/signature/PackageSignature.h"
 #include "updater/versioncheck/OfferText.h"
 #include "updater/versioncheck/VersionCheckOutcome.h"
 #include "updater/versioncheck/VersionComparison.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/services/Operation.h"
+#include "updater/services/tasks/Operation.h"
 #include "updater/versioncheck/VersionCheckClient.h"
 #include "updater/versioncheck/VersionInfo.h"
 

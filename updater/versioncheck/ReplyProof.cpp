@@ -1,7 +1,7 @@
 #include "updater/versioncheck/ReplyProof.h"
 
-#include "updater/services/PackageSignature.h"
-#include "updater/services/PackageVerdict.h"
+#include "updater/services/signature/PackageSignature.h"
+#include "updater/services/signature/PackageVerdict.h"
 
 #include <algorithm>
 

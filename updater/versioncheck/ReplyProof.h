@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/services/FailureReason.h"
+#include "updater/services/failure/FailureReason.h"
 
 #include <string>
 #include <vector>

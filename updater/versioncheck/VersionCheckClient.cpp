@@ -1,7 +1,7 @@
 #include "updater/versioncheck/VersionCheckClient.h"
 
 #include "updater/BuildSettings.h"
-#include "updater/services/LogCategories.h"
+#include "updater/services/tasks/LogCategories.h"
 #include "updater/text/UrlPercentEscaper.h"
 #include "updater/versioncheck/OfferVerification.h"
 #include "updater/versioncheck/ReplyNonce.h"

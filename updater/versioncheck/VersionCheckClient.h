@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/services/HttpTransfer.h"
+#include "updater/services/net/HttpTransfer.h"
 #include "updater/versioncheck/VersionInfo.h"
 
 #include <chrono>

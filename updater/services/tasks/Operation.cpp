@@ -1,0 +1,57 @@
+#include "updater/services/tasks/Operation.h"
+
+namespace orv {
+
+void Operation::Latch::set() {
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    cv.notify_all();
+}
+
+void Operation::cancel() {
+    cancelled_->store(true);
+    std::shared_ptr<Latch> latch;
+    {
+        std::lock_guard lock(waitMutex_);
+        latch = waiting_;
+    }
+    if (latch) {
+        std::lock_guard lock(latch->mutex);
+        latch->cv.notify_all();
+    }
+    wake();
+}
+
+QMetaMethod Operation::observerMethod(const QObject* observer, const char* name) {
+    if (observer == nullptr) {
+        return {};
+    }
+    const QMetaObject* meta = observer->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() != QMetaMethod::Signal && method.name() == name) {
+            return method;
+        }
+    }
+    return {};
+}
+
+bool Operation::waitFor(const std::shared_ptr<Latch>& latch) {
+    {
+        std::lock_guard lock(waitMutex_);
+        waiting_ = latch;
+    }
+    bool handled = false;
+    {
+        std::unique_lock lock(latch->mutex);
+        latch->cv.wait(lock, [&] { return latch->done || isCancelled(); });
+        handled = latch->handled.load();
+    }
+    std::lock_guard lock(waitMutex_);
+    waiting_.reset();
+    return handled;
+}
+
+}  // namespace orv
