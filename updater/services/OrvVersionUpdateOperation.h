@@ -31,16 +31,16 @@ namespace orv {
 //                                  (waiting),
 //   finishDownload(bool ok)        exactly once, last (waiting).
 // The body goes to a partial file in the cache folder while a digest thread hashes it; only a
-// package whose size and digest match the record (whose offer the check has verified) is moved
-// into the download folder, under the offer's name when it gives one, and on disk before
-// finishPackage tells of it. After a dropped transfer the partial file stays and the next
-// attempt at the same package asks only for the rest (Range, guarded by If-Range; BodyPlacement
-// decides what a response's body continues); a server that sends the whole body again starts it
-// over. An HTTP status of 400 or above, a transfer error, a
-// write error, an idle time-out, a transfer slower than the lowest speed (its partial data stays
-// too), a response announcing more than the record's size or a body growing past it (refused
-// before the block is stored), or a failed verdict fails the download; cancelling aborts it
-// without any report.
+// package whose size and digest match the record (an offer the check has verified, signature
+// included where signing keys are built in) is moved into the download folder, under the offer's
+// name when it gives one, and on disk before finishPackage tells of it. After a dropped transfer
+// the partial file stays and the next attempt at the same package asks only for the rest (Range,
+// guarded by If-Range; BodyPlacement decides where a response's body goes); a server that sends
+// the whole body again starts it over. An HTTP status of 400 or above, a transfer error, a write
+// error, an idle time-out, a transfer slower than the lowest speed (its partial data stays too), a
+// response announcing more than the record's size or a body growing past it (refused before the
+// block is stored), or a failed verdict fails the download; cancelling aborts it without any
+// report.
 class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiver {
   public:
     static constexpr long kLowSpeedLimit = 1024;              // bytes per second
