@@ -79,9 +79,9 @@ qsizetype failedChecks(QProcess& process, QByteArray& log) {
 }
 
 // Waits until one of `launches` runs, every other one has ended (having handed its signal over)
-// and `proxy` has seen a check; then watches a while for late ones, which the stalled check's
-// keeping any handed-over signal from starting another should prevent: one updater and one
-// check are left, the others having ended with 0.
+// and `proxy` has seen a check; then watches for two seconds, since the stalled check must keep
+// every handed-over signal from starting another: one updater and one check are left, the others
+// having ended with 0.
 ::testing::AssertionResult oneUpdaterAndOneCheck(const std::vector<QProcess*>& launches,
                                                  const orv::test::ScriptedTcpServer& proxy) {
     const auto running = [&] {
