@@ -141,9 +141,10 @@ TEST_F(DownloadFaultTest, ADownloadFolderThatCannotTakeThePackageFails) {
     };
     const fs::path root = temp_.path() / "targets";
     std::vector<Case> cases = {
-        {"folder is a file", root / "a" / "pkg.bin", root / "a" / "pkg.bin", "no usable folder"},
+        {"folder is a file", root / "a" / "pkg.bin", root / "a" / "pkg.bin",
+         "no usable folder (ENOTDIR: Not a directory)"},
         {"folder inside a file", root / "b" / "pkg.bin", root / "b" / "pkg.bin" / "downloads",
-         "no usable folder"},
+         "no usable folder (ENOTDIR: Not a directory)"},
     };
     if (::geteuid() != 0) {  // permissions do not hold root back
         cases.push_back({"read-only folder", root / "c" / "pkg.bin", root / "c",

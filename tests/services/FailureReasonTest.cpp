@@ -4,15 +4,19 @@
 
 #include "tests/services/TestSupport.h"
 #include "tests/support/FileSizeLimit.h"
-#include "updater/services/download/PackageFileWriter.h"
-#include "updater/services/failure/FailureReason.h"
 #include "updater/services/net/CurlFailure.h"
+#include "updater/services/failure/FailureReason.h"
+#include "updater/services/files/FileLock.h"
 #include "updater/services/net/HttpTransfer.h"
+#include "updater/services/download/PackageFileWriter.h"
+#include "updater/services/files/PrivateFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -168,6 +172,82 @@ TEST(PackageFileWriterError, EachFailingCallKeepsItsErrno) {
         // A later open that works starts without the failure.
         ASSERT_TRUE(writer.open(file, 0)) << c.label;
         EXPECT_EQ(writer.error(), 0) << c.label;
+    }
+}
+
+// A private folder that cannot be made, and a lock that cannot be taken, keep the errno of the
+// call that failed; a lock held elsewhere is no failure.
+TEST(FolderAndLockError, EachFailingCallKeepsItsErrno) {
+    test::TempDir temp;
+    const fs::path file = temp.path() / "file";
+    const std::string longName(NAME_MAX + 1, 'n');
+    FileLock holder;
+    struct Case {
+        const char* label;
+        std::function<bool(int& error)> call;  // true when it answered as expected
+        int error;
+    };
+    const Case cases[] = {
+        {"folder inside a file",
+         [&](int& error) {
+             return PrivateFolder::prepare((file / "cache").string(), &error) ==
+                    PrivateFolder::Status::CannotCreate;
+         },
+         ENOTDIR},
+        {"folder with too long a name",
+         [&](int& error) {
+             return PrivateFolder::prepare((temp.path() / longName).string(), &error) ==
+                    PrivateFolder::Status::CannotCreate;
+         },
+         ENAMETOOLONG},
+        {"no folder named",
+         [&](int& error) {
+             return PrivateFolder::prepare("", &error) == PrivateFolder::Status::CannotCreate;
+         },
+         ENOENT},
+        {"lock on a missing file",
+         [&](int& error) {
+             FileLock lock;
+             const bool failed =
+                 lock.tryLock((temp.path() / "missing").string()) == FileLock::Result::Failed;
+             error = lock.error();
+             return failed;
+         },
+         ENOENT},
+        {"private lock file that is a folder",
+         [&](int& error) {
+             FileLock lock;
+             const bool failed =
+                 lock.tryLockPrivateFile(temp.path().string(), false) == FileLock::Result::Failed;
+             error = lock.error();
+             return failed;
+         },
+         EISDIR},
+        {"private lock file in a missing folder",
+         [&](int& error) {
+             FileLock lock;
+             const bool failed =
+                 lock.tryLockPrivateFile((temp.path() / "missing" / "lock").string(), false) ==
+                 FileLock::Result::Failed;
+             error = lock.error();
+             return failed;
+         },
+         ENOENT},
+        {"lock held elsewhere",
+         [&](int& error) {
+             FileLock lock;
+             const bool busy = holder.tryLock(file.string()) == FileLock::Result::Locked &&
+                               lock.tryLock(file.string()) == FileLock::Result::Busy;
+             error = lock.error();
+             return busy;
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(file) << "a file";
+        int error = -1;
+        EXPECT_TRUE(c.call(error)) << c.label;
+        EXPECT_EQ(error, c.error) << c.label;
     }
 }
 

@@ -180,8 +180,9 @@ TEST_F(DownloadTest, StoresPackageAndReportsInOrder) {
     EXPECT_EQ(fs::status(cache_).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
-// Far more blocks than percentages (at least 128 of curl's largest): the window hears of each
-// percentage once, and again only when a block comes in a later second (its line shows the time).
+// Far more blocks than percentages (at least 128 of the largest a receive hands over): the window
+// hears of each percentage once, and again only when a block comes in a later second (its line
+// shows the time).
 TEST_F(DownloadTest, ReportsOnlyWhatChangesTheWindow) {
     const std::string big = patternBytes(64 << 20);
     writeFile(packages_ / "big.bin", big);
@@ -899,6 +900,38 @@ TEST_F(DownloadTest, ACacheFolderOthersCanChangeIsNotUsed) {
                                   "cache folder " + cache_.string() + " not used: " + c.reason,
                                   "download failed: no usable folder"}))
             << c.label;
+    }
+}
+
+// A cache folder that cannot be made, or whose lock cannot be taken, fails the download with the
+// errno of the call that failed.
+TEST_F(DownloadTest, ACacheFolderThatCannotBeUsedFailsWithItsErrno) {
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"inside a file",
+         [&] { writeFile(cache_.parent_path(), "a file"); },
+         {"cache folder " + cache_.string() + " not used: cannot be created",
+          "download failed: no usable folder (ENOTDIR: Not a directory)"}},
+        {"its lock file a folder",
+         [&] {
+             fs::create_directories(cache_ / "download.lock");
+             fs::permissions(cache_, fs::perms::owner_all);
+         },
+         {"download failed: no usable folder (EISDIR: Is a directory)"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(cache_.parent_path());
+        c.make();
+        test::LogCapture log("orv.download", true);
+        DownloadRecorder recorder;
+        download(&recorder, url("/packages/pkg.bin"));
+        EXPECT_EQ(recorder.events, std::vector<std::string>{"finish 0"}) << c.label;
+        EXPECT_TRUE(listDir(downloads_).empty()) << c.label;
+        EXPECT_EQ(log.take(), c.log) << c.label;
     }
 }
 

@@ -9,13 +9,18 @@
 #include <openssl/sha.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace orv {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::size_t MiB = 1 << 20;
 
@@ -224,6 +229,30 @@ TEST(StreamingDigest, NoDigestForBytesTheFileDoesNotHoldOrAfterCancel) {
     digest.cancel();
     EXPECT_FALSE(digest.finish(data.size()).has_value());
     EXPECT_FALSE(digest.start(path, data.size()));
+}
+
+// A file the digest cannot read says why; a file that is only short has no errno to tell.
+TEST(StreamingDigest, KeepsTheErrnoOfTheCallThatFailed) {
+    test::TempDir dir;
+    const fs::path shortFile = dir.path() / "short";
+    const fs::path folder = dir.path() / "folder";
+    std::ofstream(shortFile) << "12345";
+    fs::create_directory(folder);
+    struct Case {
+        fs::path path;
+        int error;
+    };
+    const Case cases[] = {
+        {dir.path() / "missing", ENOENT},
+        {folder, EISDIR},
+        {shortFile, 0},
+    };
+    for (const Case& c : cases) {
+        StreamingDigest digest;
+        ASSERT_TRUE(digest.start(c.path.string(), 10));
+        EXPECT_FALSE(digest.finish(10).has_value()) << c.path;
+        EXPECT_EQ(digest.error(), c.error) << c.path;
+    }
 }
 
 }  // namespace

@@ -60,34 +60,39 @@ void throughProxy(QProcessEnvironment& environment, const std::string& url) {
     environment.remove("NO_PROXY");
 }
 
-// The checks an updater has logged as failed so far (orv.check on); `log` keeps what was read.
-qsizetype failedChecks(QProcess& process, QByteArray& log) {
-    process.waitForReadyRead(0);
-    log += process.readAllStandardError();
-    return log.count("check failed");
+// Whether the process has ended (its state brought up to date).
+bool ended(QProcess& process) {
+    process.waitForFinished(0);
+    return process.state() == QProcess::NotRunning;
 }
 
-// Waits until at most one of `launches` runs and `proxy` has seen a check, then a while longer
-// for late ones: one updater and one check are left, the others having ended with 0.
+// What the updater has written to its standard error so far, kept in `log`.
+const QByteArray& readLog(QProcess& process, QByteArray& log) {
+    process.waitForReadyRead(0);
+    log += process.readAllStandardError();
+    return log;
+}
+
+// The checks an updater has logged as failed so far (orv.check on); `log` keeps what was read.
+qsizetype failedChecks(QProcess& process, QByteArray& log) {
+    return readLog(process, log).count("check failed");
+}
+
+// Waits until one of `launches` runs, every other one has ended (having handed its signal over)
+// and `proxy` has seen a check; then watches for two seconds, since the stalled check must keep
+// every handed-over signal from starting another: one updater and one check are left, the others
+// having ended with 0.
 ::testing::AssertionResult oneUpdaterAndOneCheck(const std::vector<QProcess*>& launches,
                                                  const orv::test::ScriptedTcpServer& proxy) {
     const auto running = [&] {
-        for (QProcess* process : launches) {
-            process->waitForFinished(0);
-        }
-        return std::count_if(launches.begin(), launches.end(), [](QProcess* process) {
-            return process->state() != QProcess::NotRunning;
-        });
+        return std::count_if(launches.begin(), launches.end(),
+                             [](QProcess* process) { return !ended(*process); });
     };
-    eventually(
-        [&] {
-            QThread::msleep(10);
-            return running() <= 1 && proxy.connections() >= 1;
-        },
-        1000);
-    // The one left shows its window and checks; the stalled check keeps any handed-over signal
-    // from starting another.
-    QThread::msleep(2000);
+    const bool settled =
+        eventually([&] { return running() <= 1 && proxy.connections() >= 1; }, 1200);
+    if (settled) {
+        eventually([&] { return running() != 1 || proxy.connections() != 1; }, 40);
+    }
     if (running() != 1 || proxy.connections() != 1) {
         return ::testing::AssertionFailure()
                << running() << " updaters run, " << proxy.connections() << " checks";
@@ -291,19 +296,28 @@ TEST_F(TwoUserLaunchTest, AnotherUsersReaderOnThePipeDoesNotSilenceTheUpdater) {
     ASSERT_TRUE(eventually([&] { return listensOnPipe(intruder->processId()); }));
 
     QProcess* updater = start({"4.1"});
-    EXPECT_FALSE(updater->waitForFinished(3000)) << "the updater took another user's reader "
-                                                    "for an updater of its own";
+    // Its listener has found the FIFO and refused it.
+    QByteArray log;
+    EXPECT_TRUE(eventually([&] {
+        return readLog(*updater, log).contains("belongs to another user") || ended(*updater);
+    })) << log.toStdString();
+    EXPECT_EQ(updater->state(), QProcess::Running) << "the updater took another user's reader "
+                                                      "for an updater of its own";
     EXPECT_FALSE(listensOnPipe(updater->processId()));
     EXPECT_TRUE(foreignFifo(kUpdatePipe)) << "another user's FIFO is left alone";
     ASSERT_TRUE(orv::test::stopChild(*updater));
     EXPECT_EQ(updater->exitCode(), 0);
-    EXPECT_TRUE(updater->readAllStandardError().contains("belongs to another user"));
+    EXPECT_TRUE(readLog(*updater, log).contains("belongs to another user")) << log.toStdString();
 }
 
 TEST_F(TwoUserLaunchTest, AnotherUsersFifoFeedsTheUpdaterNothing) {
     ASSERT_EQ(runAsNobody(QString("mkfifo -m 666 %1").arg(kUpdatePipe)), 0);
     QProcess* updater = start({"4.1"});
-    ASSERT_FALSE(updater->waitForFinished(3000));
+    QByteArray log;
+    ASSERT_TRUE(eventually([&] {
+        return readLog(*updater, log).contains("belongs to another user") || ended(*updater);
+    })) << log.toStdString();
+    ASSERT_EQ(updater->state(), QProcess::Running);
     // A writer waits for a reader; nobody's updater reads another user's FIFO.
     EXPECT_EQ(runAsNobody(QString("timeout 3 sh -c 'echo signal > %1'").arg(kUpdatePipe)), 124)
         << "the updater read a signal from another user's FIFO";
@@ -363,8 +377,10 @@ TEST_F(TwoUserLaunchTest, AnOwnLeftoverFifoHeldByAnotherUserDoesNotSilenceTheUpd
             environment.remove("XDG_RUNTIME_DIR");
             environment.insert("XDG_STATE_HOME", c.state);
         });
-        EXPECT_FALSE(updater->waitForFinished(3000)) << c.what << ": silenced";
-        EXPECT_TRUE(eventually([&] { return listensOnPipe(updater->processId()); })) << c.what;
+        EXPECT_TRUE(eventually([&] {
+            return listensOnPipe(updater->processId()) || ended(*updater);
+        })) << c.what;
+        EXPECT_EQ(updater->state(), QProcess::Running) << c.what << ": silenced";
         struct stat fresh {};
         ASSERT_EQ(::lstat(kUpdatePipe, &fresh), 0) << c.what;
         EXPECT_NE(fresh.st_ino, left.st_ino) << c.what << ": the FIFO open to others was kept";

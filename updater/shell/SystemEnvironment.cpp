@@ -8,10 +8,20 @@
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 
 #include <ctime>
 
 namespace orv {
+
+namespace {
+
+// Empty when the desktop names none.
+std::string standardFolder(QStandardPaths::StandardLocation location) {
+    return QStandardPaths::writableLocation(location).toStdString();
+}
+
+}  // namespace
 
 OrvAboutWindowController::Environment OrvAboutWindowController::Environment::system() {
     Environment environment;
@@ -24,13 +34,18 @@ OrvAboutWindowController::Environment OrvAboutWindowController::Environment::sys
         // and name.
         settings.verdict = PackageVerdict(record.size(), record.hash());
         settings.fileName = record.fileName();
+        settings.downloadFolder = standardFolder(QStandardPaths::DownloadLocation);
+        const std::string cache = standardFolder(QStandardPaths::GenericCacheLocation);
+        if (!cache.empty()) {
+            settings.cacheFolder = cache + "/" + UpdateDefaults::kBrowserName;
+        }
         return std::make_unique<OrvVersionUpdateOperation>(observer, record.versionURL(),
                                                            std::move(settings));
     };
     environment.makePipeListener = [](QObject* observer) {
         return std::make_unique<ReadPipeOperation>(observer);
     };
-    environment.isBrowserRunning = [] { return isProcessRunning("OrvBrowser"); };
+    environment.isBrowserRunning = [] { return isProcessRunning(UpdateDefaults::kBrowserName); };
     environment.currentTime = [] { return static_cast<std::int32_t>(std::time(nullptr)); };
     environment.storedVersion = [] { return UpdateDefaults::storedVersion(); };
     environment.openWithFileManager = &PackageOpener::openWithFileManager;

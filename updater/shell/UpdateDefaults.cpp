@@ -5,7 +5,7 @@
 namespace orv {
 
 namespace {
-constexpr const char* kOrganization = "OrvBrowser";
+constexpr const char* kOrganization = UpdateDefaults::kBrowserName;
 constexpr const char* kApplication = "OrvUpdater";
 }  // namespace
 

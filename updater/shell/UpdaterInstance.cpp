@@ -1,7 +1,8 @@
 #include "updater/shell/UpdaterInstance.h"
 
-#include "updater/services/files/PrivateFolder.h"
 #include "updater/services/tasks/LogCategories.h"
+#include "updater/services/files/PrivateFolder.h"
+#include "updater/shell/UpdateDefaults.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,10 +27,10 @@ std::string UpdaterInstance::lockFolder(const char* xdgRuntimeDir, const char* x
         return xdgRuntimeDir;
     }
     if (isAbsolute(xdgStateHome)) {
-        return std::string(xdgStateHome) + "/OrvBrowser";
+        return std::string(xdgStateHome) + "/" + UpdateDefaults::kBrowserName;
     }
     if (isAbsolute(home)) {
-        return std::string(home) + "/.local/state/OrvBrowser";
+        return std::string(home) + "/.local/state/" + UpdateDefaults::kBrowserName;
     }
     return {};
 }

@@ -42,6 +42,7 @@ bool StreamingDigest::start(const std::string& path, std::uint64_t written,
         written_ = written;
         target_ = UINT64_MAX;
         failed_ = false;
+        error_ = 0;
         keepsState_ = false;
         for (Block& block : queued_) {
             recycle(std::move(block.bytes));
@@ -114,14 +115,20 @@ std::optional<PackageSignature::Digest> StreamingDigest::finish(std::uint64_t le
     return digest_;
 }
 
+int StreamingDigest::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
 void StreamingDigest::run(std::string path) {
-    const auto fail = [this] {
+    const auto fail = [this](int error) {
         std::lock_guard lock(mutex_);
         failed_ = true;
+        error_ = error;
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return fail();
+        return fail(errno);
     }
     std::vector<unsigned char> buffer;  // for bytes read back from the file
     std::uint64_t position = sha_.length();
@@ -172,8 +179,9 @@ void StreamingDigest::run(std::string path) {
                 continue;
             }
             if (n <= 0) {
+                const int error = n < 0 ? errno : 0;
                 ::close(fd);
-                return fail();
+                return fail(error);
             }
             sha_.update(buffer.data(), std::size_t(n));
             position += std::uint64_t(n);

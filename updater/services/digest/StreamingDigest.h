@@ -42,6 +42,9 @@ class StreamingDigest {
     // Waits until exactly `length` bytes are hashed: their digest, or nothing after a read error,
     // a file shorter than that, or cancel().
     std::optional<PackageSignature::Digest> finish(std::uint64_t length);
+    // After finish() gave nothing: the errno of the open() or read that failed; 0 otherwise (a
+    // short file, cancel()).
+    int error() const;
     // Ends the digest for good, without a result. Safe from any thread.
     void cancel();
     // Hashes on until `length` bytes (the file's length) are hashed, or until cancel() or a read
@@ -70,12 +73,13 @@ class StreamingDigest {
     void join();
     void recycle(std::vector<char> bytes);  // with mutex_ held
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::thread thread_;
     std::uint64_t written_ = 0;              // guarded by mutex_
     std::uint64_t target_ = UINT64_MAX;      // guarded by mutex_; set by finish()
     bool failed_ = false;                    // guarded by mutex_
+    int error_ = 0;                          // guarded by mutex_; the errno that failed it
     bool keepsState_ = false;                // guarded by mutex_; stop(): no digest at the target
     std::deque<Block> queued_;               // guarded by mutex_; in file order
     std::vector<std::vector<char>> spares_;  // guarded by mutex_

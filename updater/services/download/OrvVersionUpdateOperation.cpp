@@ -4,20 +4,17 @@
 #include "updater/services/tasks/LogCategories.h"
 #include "updater/text/AsciiText.h"
 
-#include <QDir>
-#include <QStandardPaths>
 #include <QString>
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace orv {
 
@@ -90,22 +87,27 @@ int OrvVersionUpdateOperation::progress() const {
     return announced > 0 ? percentage(received, announced) : kUnknownProgress;
 }
 
-std::string OrvVersionUpdateOperation::downloadFolder() const {
-    QString folder = settings_.downloadFolder.empty()
-                         ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
-                         : QString::fromStdString(settings_.downloadFolder);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        return {};
+bool OrvVersionUpdateOperation::prepareFolders() {
+    if (settings_.downloadFolder.empty() || settings_.cacheFolder.empty()) {
+        return fail(FailureReason::NoFolder);
     }
-    return folder.toStdString();
-}
-
-std::string OrvVersionUpdateOperation::cacheFolder() const {
-    if (!settings_.cacheFolder.empty()) {
-        return settings_.cacheFolder;
+    std::error_code error;
+    std::filesystem::create_directories(settings_.downloadFolder, error);
+    if (error) {
+        return fail({FailureReason::NoFolder, FailureReason::SystemError{error.value()}});
     }
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return cache.isEmpty() ? std::string() : cache.toStdString() + "/OrvBrowser";
+    const std::string& hash = settings_.verdict.hash();
+    partial_ = PartialDownload(settings_.cacheFolder,
+                               hash.empty() ? sourceFileDownloadURL : AsciiText::lower(hash));
+    switch (partial_.prepare()) {
+        case PartialDownload::Preparation::Ready:
+            return true;
+        case PartialDownload::Preparation::Busy:
+            return fail(FailureReason::Busy);
+        case PartialDownload::Preparation::NoFolder:
+            break;
+    }
+    return fail({FailureReason::NoFolder, FailureReason::SystemError{partial_.error()}});
 }
 
 void OrvVersionUpdateOperation::main() {
@@ -114,17 +116,7 @@ void OrvVersionUpdateOperation::main() {
         didFailWithError();
         return;
     }
-    settings_.downloadFolder = downloadFolder();
-    const std::string cache = cacheFolder();
-    const std::string& hash = settings_.verdict.hash();
-    partial_ =
-        PartialDownload(cache, hash.empty() ? sourceFileDownloadURL : AsciiText::lower(hash));
-    const auto prepared = settings_.downloadFolder.empty() || cache.empty()
-                              ? PartialDownload::Preparation::NoFolder
-                              : partial_.prepare();
-    if (prepared != PartialDownload::Preparation::Ready) {
-        fail(prepared == PartialDownload::Preparation::Busy ? FailureReason::Busy
-                                                            : FailureReason::NoFolder);
+    if (!prepareFolders()) {
         didFailWithError();
         return;
     }
@@ -149,7 +141,6 @@ void OrvVersionUpdateOperation::main() {
     const bool written = writer_.close();
     if (isCancelled()) {
         keepDigestState();  // the partial data stays for a later attempt
-        finish = true;
         return;
     }
     if (transfer == Transfer::Completed && !written) {
@@ -185,7 +176,7 @@ bool OrvVersionUpdateOperation::verifyAndPublish() {
     }
     bool ok = false;
     if (!digest) {
-        fail(FailureReason::DiskRead);
+        fail({FailureReason::DiskRead, FailureReason::SystemError{digest_.error()}});
     } else if (const auto rejection = settings_.verdict.rejection(length, *digest)) {
         fail(rejection);
     } else {
@@ -200,34 +191,21 @@ bool OrvVersionUpdateOperation::publish() {
     const std::string name = destinationFilename.substr(settings_.downloadFolder.size() + 1);
     // Only the offer's own name may already hold the package: an earlier copy, replaced. A name
     // that came from the response (anyone on the path) never replaces a file of the user's.
-    const bool offered = !settings_.fileName.empty();
-    for (int number = 1; number <= kMaxNameNumber; ++number) {
-        const std::string path =
-            settings_.downloadFolder + "/" + PackageFileName::numbered(name, number);
-        struct stat status {};
-        const bool taken = ::lstat(path.c_str(), &status) == 0;
-        const bool earlierCopy = taken && offered && number == 1 && S_ISREG(status.st_mode);
-        if (taken && !earlierCopy) {
-            continue;
-        }
-        const auto publication = PackageFileWriter::publish(
-            partial_.dataPath(), writer_.identity(), path,
-            earlierCopy ? PackageFileWriter::Existing::Replace : PackageFileWriter::Existing::Keep);
-        switch (publication.outcome) {
-            case PackageFileWriter::Publication::Published:
-                destinationFilename = path;
-                return true;
-            case PackageFileWriter::Publication::Replaced:
-                qCInfo(downloadLog, "the partial file was replaced during the download");
-                return fail(FailureReason::Rename);
-            case PackageFileWriter::Publication::Failed:
-                if (publication.error == EISDIR || publication.error == EEXIST) {
-                    continue;  // something came in the way meanwhile
-                }
-                return fail({FailureReason::Rename, FailureReason::SystemError{publication.error}});
-        }
+    const auto [publication, path] = PackageFileWriter::publishNumbered(
+        partial_.dataPath(), writer_.identity(), settings_.downloadFolder, name,
+        settings_.fileName.empty() ? PackageFileWriter::Existing::Keep
+                                   : PackageFileWriter::Existing::Replace);
+    switch (publication.outcome) {
+        case PackageFileWriter::Publication::Published:
+            destinationFilename = path;
+            return true;
+        case PackageFileWriter::Publication::Replaced:
+            qCInfo(downloadLog, "the partial file was replaced during the download");
+            break;
+        case PackageFileWriter::Publication::Failed:
+            break;
     }
-    return fail(FailureReason::Rename);
+    return fail({FailureReason::Rename, FailureReason::SystemError{publication.error}});
 }
 
 void OrvVersionUpdateOperation::cannotStart() {
@@ -235,8 +213,7 @@ void OrvVersionUpdateOperation::cannotStart() {
 }
 
 OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer() {
-    failed_ = false;
-    rangeRefused_ = false;
+    placement_.reset();
     HttpTransfer::Request request{sourceFileDownloadURL, {}, std::nullopt};
     // The range goes in plain headers: curl's own range option would refuse a server that
     // answers with the whole body, which is exactly the answer If-Range asks for.
@@ -245,11 +222,11 @@ OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer() {
                            "If-Range: " + partial_.validator()};
     }
     const HttpTransfer::Result result = transfer_.perform(request, this);
-    if (rangeRefused_) {
+    if (placement_ == BodyPlacement::Action::AskWhole) {
         return Transfer::RangeRefused;
     }
     // No failure means the transfer's final response arrived and its body ended.
-    if (!result.failure && !failed_) {
+    if (!result.failure && !failure_) {
         return Transfer::Completed;
     }
     if (!isCancelled()) {
@@ -268,21 +245,11 @@ bool OrvVersionUpdateOperation::onResponse(const HttpTransfer::Response& respons
     if (isCancelled()) {
         return false;
     }
-    const long status = response.status();
-    if (status == 416 && resumeFrom_ > 0) {
-        rangeRefused_ = true;
-        return false;
-    }
-    if (status >= 400) {
-        failed_ = true;
-        return fail(FailureReason::httpStatus(status));
-    }
-    if (announcesTooMuch(response)) {
-        failed_ = true;
-        return fail(FailureReason::TooLarge);
-    }
-    if (!startBody(response)) {
-        failed_ = true;
+    const BodyPlacement::Decision placement = BodyPlacement::decide(
+        {response.status(), response.contentLength(), response.header("Content-Range")},
+        resumeFrom_, settings_.verdict.size());
+    placement_ = placement.action;
+    if (!startBody(placement, response)) {
         return false;
     }
     didReceiveResponse(response.contentLength());
@@ -296,49 +263,28 @@ bool OrvVersionUpdateOperation::onResponse(const HttpTransfer::Response& respons
             : settings_.fileName);
 }
 
-// Places the coming body: after the kept bytes when this is the asked-for continuation,
-// otherwise at the start of an emptied file.
-bool OrvVersionUpdateOperation::startBody(const HttpTransfer::Response& response) {
-    if (response.status() == 206) {
-        // "bytes FIRST-LAST/TOTAL": the body must start exactly where the kept bytes end.
-        unsigned long long first = 0;
-        unsigned long long last = 0;
-        char slash = 0;
-        const bool continues = std::sscanf(response.header("Content-Range").c_str(),
-                                           "bytes %llu-%llu%c", &first, &last, &slash) == 3 &&
-                               slash == '/' && first == resumeFrom_ && last >= first;
-        if (!continues) {
-            partial_.remove();
-            return fail(FailureReason::BadContinuation);
-        }
-        offset_ = resumeFrom_;
-    } else {
-        offset_ = 0;
-        if (writer_.length() > 0 &&
-            (!writer_.restart() || !digest_.start(partial_.dataPath(), 0))) {
-            return fail(writeFailure());
-        }
+bool OrvVersionUpdateOperation::startBody(const BodyPlacement::Decision& placement,
+                                          const HttpTransfer::Response& response) {
+    switch (placement.action) {
+        case BodyPlacement::Action::AskWhole:
+            return false;
+        case BodyPlacement::Action::Fail:
+            if (placement.dropKept) {
+                partial_.remove();
+            }
+            return fail(placement.failure);
+        case BodyPlacement::Action::Restart:
+            if (writer_.length() > 0 &&
+                (!writer_.restart() || !digest_.start(partial_.dataPath(), 0))) {
+                return fail(writeFailure());
+            }
+            break;
+        case BodyPlacement::Action::Append:
+            break;
     }
+    offset_ = placement.offset;
     partial_.saveValidator(response.header("ETag"), response.header("Last-Modified"));
     return true;
-}
-
-// A body longer than the record's size can never pass the verdict: refused before a byte of it
-// is stored. A continuation is measured by the whole file its Content-Range announces.
-bool OrvVersionUpdateOperation::announcesTooMuch(const HttpTransfer::Response& response) const {
-    const std::uint64_t size = settings_.verdict.size();
-    const std::int64_t length = response.contentLength();
-    if (response.status() == 206) {
-        const std::string range = response.header("Content-Range");
-        const std::size_t slash = range.rfind('/');
-        unsigned long long total = 0;
-        if (slash != std::string::npos &&
-            std::sscanf(range.c_str() + slash, "/%llu", &total) == 1 && total > size) {
-            return true;
-        }
-        return length >= 0 && std::uint64_t(length) > size - std::min(size, resumeFrom_);
-    }
-    return length >= 0 && std::uint64_t(length) > size;
 }
 
 void OrvVersionUpdateOperation::didReceiveResponse(std::int64_t expectedContentLength) {
@@ -360,17 +306,14 @@ bool OrvVersionUpdateOperation::decideDestinationWithSuggestedFilename(
 
 bool OrvVersionUpdateOperation::onData(const char* data, std::size_t length) {
     if (isCancelled()) {
-        failed_ = true;
         return false;
     }
     const std::uint64_t size = settings_.verdict.size();
     if (length > size - std::min(size, offset_ + std::uint64_t(recivedDataLength))) {
         // More than the record announced: never the package, perhaps never ending.
-        failed_ = true;
         return fail(FailureReason::TooLarge);
     }
     if (!writer_.write(data, length)) {
-        failed_ = true;
         return fail(writeFailure());
     }
     recivedDataLength += std::int64_t(length);
@@ -404,14 +347,12 @@ void OrvVersionUpdateOperation::didFailWithError() {
     partial_.unlock();  // whoever reacts to the outcome may start the next download
     qCInfo(downloadLog, "download failed: %s", failure_.text().c_str());
     report(observer, "finishDownload", Delivery::Wait, false);
-    finish = true;
 }
 
 void OrvVersionUpdateOperation::downloadDidFinish() {
     partial_.unlock();  // whoever reacts to the outcome may start the next download
     report(observer, "finishPackage", Delivery::Wait, QString::fromStdString(destinationFilename));
     report(observer, "finishDownload", Delivery::Wait, true);
-    finish = true;
 }
 
 }  // namespace orv

@@ -1,24 +1,26 @@
 #pragma once
 
-#include "updater/services/digest/StreamingDigest.h"
+#include "updater/services/download/BodyPlacement.h"
+#include "updater/services/failure/FailureReason.h"
+#include "updater/services/net/HttpTransfer.h"
+#include "updater/services/tasks/Operation.h"
 #include "updater/services/download/PackageFileWriter.h"
+#include "updater/services/signature/PackageVerdict.h"
 #include "updater/services/download/PartialDownload.h"
 #include "updater/services/download/ProgressPacing.h"
 #include "updater/services/download/ProgressSlot.h"
-#include "updater/services/failure/FailureReason.h"
-#include "updater/services/net/HttpTransfer.h"
-#include "updater/services/signature/PackageVerdict.h"
-#include "updater/services/tasks/Operation.h"
+#include "updater/services/digest/StreamingDigest.h"
 
 #include <QObject>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orv {
 
-// Downloads the installation package at an http or https address into the download folder and
+// Downloads the installation package at an http or https address into a download folder and
 // reports progress and outcome to its observer:
 //   startTransfer(int percentage)  at every response, before its refreshUpdate: the percentage
 //                                  kept from an earlier transfer (0 for a whole body),
@@ -29,15 +31,16 @@ namespace orv {
 //                                  (waiting),
 //   finishDownload(bool ok)        exactly once, last (waiting).
 // The body goes to a partial file in the cache folder while a digest thread hashes it; only a
-// package whose size, digest and (when a signing key is set) signature match the record is
-// moved into the download folder, under the offer's name when it gives one, and on disk before
-// finishPackage tells of it. After a dropped transfer the partial file stays and the next
-// attempt at the same package asks only for the rest (Range, guarded by If-Range); a server that
-// sends the whole body again starts it over. An HTTP status of 400 or above, a transfer error, a
-// write error, an idle time-out, a transfer slower than the lowest speed (its partial data stays
-// too), a response announcing more than the record's size or a body growing past it (refused
-// before the block is stored), or a failed verdict fails the download; cancelling aborts it
-// without any report.
+// package whose size and digest match the record (an offer the check has verified, signature
+// included where signing keys are built in) is moved into the download folder, under the offer's
+// name when it gives one, and on disk before finishPackage tells of it. After a dropped transfer
+// the partial file stays and the next attempt at the same package asks only for the rest (Range,
+// guarded by If-Range; BodyPlacement decides where a response's body goes); a server that sends
+// the whole body again starts it over. An HTTP status of 400 or above, a transfer error, a write
+// error, an idle time-out, a transfer slower than the lowest speed (its partial data stays too), a
+// response announcing more than the record's size or a body growing past it (refused before the
+// block is stored), or a failed verdict fails the download; cancelling aborts it without any
+// report.
 class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiver {
   public:
     static constexpr long kLowSpeedLimit = 1024;              // bytes per second
@@ -52,8 +55,10 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
         // (Content-Disposition, else the address's last segment), and nothing in the download
         // folder is replaced: a name taken gives the next free "name (n).ext".
         std::string fileName;
-        std::string downloadFolder;  // empty: the user's download folder (created when missing)
-        std::string cacheFolder;     // empty: $XDG_CACHE_HOME/OrvBrowser
+        // Where the package goes, created when missing. Empty: the download fails.
+        std::string downloadFolder;
+        // The private folder for the partial file (PartialDownload). Empty: the download fails.
+        std::string cacheFolder;
         // Longest time in seconds without any byte from the server.
         double idleTimeout = kDefaultIdleTimeout;
         // The download fails when it averages below lowSpeedLimit bytes per second for
@@ -63,13 +68,9 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     };
     // Reported as the percentage while neither the response nor the record tells the size.
     static constexpr int kUnknownProgress = -1;
-    // Largest block one receive hands over: curl's largest.
+    // Largest block one receive hands over (libcurl's receive buffer; its default is 16 KiB).
     static constexpr long kReceiveBlockSize = 512 * 1024;
-    // Highest n of "name (n).ext" tried when other things stand in the way of the package's name.
-    static constexpr int kMaxNameNumber = 100;
 
-    // No observer and no address: main() ends at once.
-    OrvVersionUpdateOperation() = default;
     OrvVersionUpdateOperation(QObject* observer, std::string url, Settings settings);
     ~OrvVersionUpdateOperation() override;
 
@@ -101,24 +102,25 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     FailureReason writeFailure() const;
     void downloadDidFinish();
 
+    // Creates the download folder and takes the cache folder; false when the download fails.
+    bool prepareFolders();
     enum class Transfer { Completed, Failed, RangeRefused };
     Transfer runTransfer();
-    bool startBody(const HttpTransfer::Response& response);
-    bool announcesTooMuch(const HttpTransfer::Response& response) const;
+    // Places the coming body as `placement` says; false when the download fails.
+    bool startBody(const BodyPlacement::Decision& placement,
+                   const HttpTransfer::Response& response);
     bool verifyAndPublish();
     // Saves the digest's state beside the partial data that stays, for the next attempt.
     void keepDigestState();
     // Moves the verified file in, only while the partial path still names the file written, and
-    // durably (PackageFileWriter::publish). Only a file at the offer's own name is replaced;
-    // anything else in the way of the name makes the package take the next free "name (n).ext".
+    // durably (PackageFileWriter::publishNumbered). Only a file at the offer's own name is
+    // replaced; anything else in the way of the name makes the package take the next free
+    // "name (n).ext".
     bool publish();
     int progress() const;
-    std::string downloadFolder() const;
-    std::string cacheFolder() const;
 
     std::int64_t contentDataLength = 0;
     std::int64_t recivedDataLength = 0;
-    bool finish = false;
     std::string destinationFilename;
     std::string sourceFileDownloadURL;
     QObject* observer = nullptr;
@@ -136,9 +138,11 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     PackageFileWriter writer_;      // hands its blocks to digest_
     std::uint64_t resumeFrom_ = 0;  // bytes kept from an earlier attempt and asked to continue
     std::uint64_t offset_ = 0;      // bytes of the package before the current response's body
-    bool rangeRefused_ = false;     // the server cannot continue from resumeFrom_
-    bool failed_ = false;           // a callback decided the download fails
-    FailureReason failure_;         // the first reason, logged at the end
+    // What the current transfer's response decided; none before it.
+    std::optional<BodyPlacement::Action> placement_;
+    // Why the download fails: the first reason, logged at the end. Set by a callback, it ends
+    // the transfer.
+    FailureReason failure_;
 };
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "updater/services/download/PackageFileWriter.h"
 
+#include "updater/services/download/PackageFileName.h"
 #include "updater/services/files/PrivateFolder.h"
 
 #include <fcntl.h>
@@ -300,6 +301,31 @@ PackageFileWriter::Publication PackageFileWriter::publish(const std::string& fro
     ::close(source);
     return error == 0 ? Publication{Publication::Published}
                       : Publication{Publication::Failed, error};
+}
+
+PackageFileWriter::NumberedPublication PackageFileWriter::publishNumbered(const std::string& from,
+                                                                          Identity identity,
+                                                                          const std::string& folder,
+                                                                          const std::string& name,
+                                                                          Existing existing) {
+    for (int number = 1; number <= kMaxNameNumber; ++number) {
+        const std::string path = folder + "/" + PackageFileName::numbered(name, number);
+        struct stat status {};
+        const bool taken = ::lstat(path.c_str(), &status) == 0;
+        const bool earlierCopy =
+            taken && existing == Existing::Replace && number == 1 && S_ISREG(status.st_mode);
+        if (taken && !earlierCopy) {
+            continue;
+        }
+        const Publication publication =
+            publish(from, identity, path, earlierCopy ? Existing::Replace : Existing::Keep);
+        if (publication.outcome == Publication::Failed &&
+            (publication.error == EISDIR || publication.error == EEXIST)) {
+            continue;  // something came in the way meanwhile
+        }
+        return {publication, publication.outcome == Publication::Published ? path : ""};
+    }
+    return {{Publication::Failed}, {}};
 }
 
 }  // namespace orv

@@ -72,6 +72,20 @@ class PackageFileWriter {
     static Publication publish(const std::string& from, Identity identity,
                                const std::string& destination, Existing existing);
 
+    // Highest n of "name (n).ext" tried when other things stand in the way of a package's name.
+    static constexpr int kMaxNameNumber = 100;
+    struct NumberedPublication {
+        Publication publication;
+        std::string path;  // Published: where the file went
+    };
+    // publish() into `folder` under `name`, or else the first of its numbered names
+    // (PackageFileName::numbered) where nothing stands and nothing comes in the way meanwhile.
+    // With Existing::Replace a regular file at `name` itself (an earlier copy) is replaced; with
+    // Keep nothing is. Failed without an errno when every name up to kMaxNameNumber is taken.
+    static NumberedPublication publishNumbered(const std::string& from, Identity identity,
+                                               const std::string& folder, const std::string& name,
+                                               Existing existing);
+
   private:
     static constexpr std::size_t kBufferSize = 1 << 20;
     bool flush();

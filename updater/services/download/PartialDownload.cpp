@@ -67,7 +67,8 @@ PartialDownload::PartialDownload(std::string folder, const std::string& identity
 
 PartialDownload::Preparation PartialDownload::prepare() {
     // Another user who can write there could swap the partial file for one of their own.
-    const PrivateFolder::Status folder = PrivateFolder::prepare(folder_);
+    error_ = 0;
+    const PrivateFolder::Status folder = PrivateFolder::prepare(folder_, &error_);
     if (folder != PrivateFolder::Status::Ready) {
         qCInfo(downloadLog, "cache folder %s not used: %s", folder_.c_str(),
                PrivateFolder::describe(folder));
@@ -80,6 +81,7 @@ PartialDownload::Preparation PartialDownload::prepare() {
         case FileLock::Result::Busy:
             return Preparation::Busy;  // another download writes here
         case FileLock::Result::Failed:
+            error_ = lock_.error();
             return Preparation::NoFolder;
     }
     std::error_code error;

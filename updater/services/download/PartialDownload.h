@@ -30,6 +30,9 @@ class PartialDownload {
     // not private (another user's, a link, or writable by group or others: see PrivateFolder); Busy
     // when another download holds the lock.
     Preparation prepare();
+    // The errno of the call that made prepare() answer NoFolder; 0 when none failed (a folder
+    // that is not private).
+    int error() const { return error_; }
 
     const std::string& dataPath() const { return dataPath_; }
     // Bytes that may be resumed: the partial file's length when a validator guards it and it is
@@ -56,6 +59,7 @@ class PartialDownload {
     std::string validatorPath_;
     std::string digestPath_;
     FileLock lock_;
+    int error_ = 0;
 };
 
 }  // namespace orv

@@ -15,12 +15,15 @@ FileLock::~FileLock() {
 }
 
 FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), removeOnRelease_(std::move(other.removeOnRelease_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_),
+      removeOnRelease_(std::move(other.removeOnRelease_)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
         release();
         fd_ = std::exchange(other.fd_, -1);
+        error_ = other.error_;
         removeOnRelease_ = std::move(other.removeOnRelease_);
     }
     return *this;
@@ -39,7 +42,8 @@ bool pathNames(const std::string& path, int fd) {
     return ::lstat(path.c_str(), &atPath) == 0 && ::fstat(fd, &open) == 0 && sameFile(atPath, open);
 }
 
-// Takes the exclusive lock on `fd` without waiting; on failure closes `fd` and says why.
+// Takes the exclusive lock on `fd` without waiting; on failure closes `fd` and says why, leaving
+// errno as flock() set it.
 FileLock::Result lockOrClose(int fd) {
     int locked = 0;
     do {
@@ -48,39 +52,47 @@ FileLock::Result lockOrClose(int fd) {
     if (locked == 0) {
         return FileLock::Result::Locked;
     }
-    const FileLock::Result result =
-        errno == EWOULDBLOCK ? FileLock::Result::Busy : FileLock::Result::Failed;
+    const int error = errno;
     ::close(fd);
-    return result;
+    errno = error;
+    return error == EWOULDBLOCK ? FileLock::Result::Busy : FileLock::Result::Failed;
 }
 
 }  // namespace
 
+FileLock::Result FileLock::failed(int error) {
+    error_ = error;
+    return Result::Failed;
+}
+
 FileLock::Result FileLock::tryLock(const std::string& path) {
     release();
+    error_ = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        return Result::Failed;
+        return failed(errno);
     }
     const Result result = lockOrClose(fd);
     if (result == Result::Locked) {
         fd_ = fd;
     }
-    return result;
+    return result == Result::Failed ? failed(errno) : result;
 }
 
 FileLock::Result FileLock::tryLockPrivateFile(const std::string& path, bool removeOnRelease) {
     release();
+    error_ = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int fd =
             ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) {
-            return Result::Failed;
+            return failed(errno);
         }
         struct stat status {};
         if (::fstat(fd, &status) != 0) {
+            const int error = errno;
             ::close(fd);
-            return Result::Failed;
+            return failed(error);
         }
         if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1 ||
             (status.st_mode & 077) != 0) {
@@ -89,12 +101,12 @@ FileLock::Result FileLock::tryLockPrivateFile(const std::string& path, bool remo
             const bool named = pathNames(path, fd);
             ::close(fd);
             if (named && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
-                return Result::Failed;
+                return failed(errno);
             }
             continue;
         }
         if (const Result result = lockOrClose(fd); result != Result::Locked) {
-            return result;
+            return result == Result::Failed ? failed(errno) : result;
         }
         // The holder before may have removed the file between this open and this lock.
         if (!pathNames(path, fd)) {

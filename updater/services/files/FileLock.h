@@ -27,11 +27,16 @@ class FileLock {
     // `removeOnRelease` the holder removes the file when it lets go.
     Result tryLockPrivateFile(const std::string& path, bool removeOnRelease);
     bool held() const { return fd_ >= 0; }
+    // The errno of the call that made the last tryLock() or tryLockPrivateFile() answer Failed;
+    // 0 after Locked or Busy, or after too many files replaced in turn.
+    int error() const { return error_; }
 
   private:
     void release();
+    Result failed(int error);  // keeps `error`; Failed
 
     int fd_ = -1;
+    int error_ = 0;
     std::string removeOnRelease_;  // the path to remove on release, when it still names fd_
 };
 

@@ -7,21 +7,30 @@
 
 namespace orv {
 
-PrivateFolder::Status PrivateFolder::prepare(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT || path.empty()) {
-            return Status::CannotCreate;
+PrivateFolder::Status PrivateFolder::prepare(const std::string& path, int* error) {
+    const auto cannotCreate = [error](int number) {
+        if (error != nullptr) {
+            *error = number;
         }
-        std::error_code error;
+        return Status::CannotCreate;
+    };
+    struct stat status {};
+    if (path.empty()) {
+        return cannotCreate(ENOENT);
+    }
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) {
+            return cannotCreate(errno);
+        }
+        std::error_code ignored;  // the mkdir below fails then, with its own errno
         const std::filesystem::path parent = std::filesystem::path(path).parent_path();
         if (!parent.empty()) {
-            std::filesystem::create_directories(parent, error);
+            std::filesystem::create_directories(parent, ignored);
         }
         // Made private from its first moment; another process may have made it meanwhile.
         if ((::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) ||
             ::lstat(path.c_str(), &status) != 0) {
-            return Status::CannotCreate;
+            return cannotCreate(errno);
         }
     }
     return check(status, ::geteuid());

@@ -15,8 +15,9 @@ class PrivateFolder {
     enum class Status { Ready, CannotCreate, NotAFolder, ForeignOwner, OpenToOthers };
 
     // Creates `path` with mode 0700 when it is missing (its missing parents with the umask's
-    // mode), then checks the folder at `path` itself.
-    static Status prepare(const std::string& path);
+    // mode), then checks the folder at `path` itself. CannotCreate keeps the errno of the call
+    // that failed in `error`, when given.
+    static Status prepare(const std::string& path, int* error = nullptr);
     // The verdict on a folder's lstat() or fstat() for user `uid`.
     static Status check(const struct stat& status, uid_t uid);
     // Whether a file found in such a folder is this user's alone: a regular file of `uid` with no
