@@ -4,26 +4,15 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace orv {
 
-namespace {
-constexpr int kFrameInterval = 40;  // ms between animation frames
-constexpr int kPhaseSteps = 60;     // frames for one pass of the highlight
-}  // namespace
-
 ProgressIndicator::ProgressIndicator(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-}
-
-void ProgressIndicator::setBezeled(bool bezeled) {
-    bezeled_ = bezeled;
-    update();
 }
 
 void ProgressIndicator::setMinValue(double value) {
@@ -47,30 +36,8 @@ void ProgressIndicator::setDoubleValue(double value) {
     }
 }
 
-void ProgressIndicator::startAnimation() {
-    animating_ = true;
-    updateTimer();
-}
-
-void ProgressIndicator::stopAnimation() {
-    animating_ = false;
-    updateTimer();
-}
-
-int ProgressIndicator::naturalThickness(ControlSize size) {
-    switch (size) {
-        case ControlSize::Mini:
-            return 10;
-        case ControlSize::Small:
-            return 12;
-        case ControlSize::Regular:
-            break;
-    }
-    return 20;
-}
-
 void ProgressIndicator::sizeToFit() {
-    resize(width(), naturalThickness(controlSize_));
+    resize(width(), kThickness);
 }
 
 double ProgressIndicator::fillFraction() const {
@@ -83,33 +50,6 @@ double ProgressIndicator::fillFraction() const {
 
 double ProgressIndicator::shownValue() const {
     return minValue_ + fillFraction() * (maxValue_ - minValue_);
-}
-
-void ProgressIndicator::updateTimer() {
-    if (animating_ && isVisible()) {
-        if (!timer_.isActive()) {
-            timer_.start(kFrameInterval, this);
-        }
-    } else {
-        timer_.stop();
-    }
-}
-
-void ProgressIndicator::showEvent(QShowEvent*) {
-    updateTimer();
-}
-
-void ProgressIndicator::hideEvent(QHideEvent*) {
-    updateTimer();
-}
-
-void ProgressIndicator::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != timer_.timerId()) {
-        QWidget::timerEvent(event);
-        return;
-    }
-    phase_ = (phase_ + 1) % kPhaseSteps;
-    update();
 }
 
 void ProgressIndicator::paintEvent(QPaintEvent*) {
@@ -144,19 +84,6 @@ void ProgressIndicator::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0x1A, 0x5E, 0xB0), 1.0));
     painter.setBrush(barFill);
     painter.drawPath(path);
-
-    if (animating_) {
-        // A soft light sweeping from left to right across the filled part.
-        const qreal span = filled.width();
-        const qreal centre = filled.left() + span * phase_ / (kPhaseSteps - 1);
-        QLinearGradient shine(QPointF(centre - 24.0, 0), QPointF(centre + 24.0, 0));
-        shine.setColorAt(0.0, QColor(255, 255, 255, 0));
-        shine.setColorAt(0.5, QColor(255, 255, 255, 70));
-        shine.setColorAt(1.0, QColor(255, 255, 255, 0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(shine);
-        painter.drawPath(path);
-    }
 }
 
 }  // namespace orv

@@ -1,27 +1,22 @@
 #pragma once
 
-#include <QBasicTimer>
 #include <QWidget>
 
 namespace orv {
 
 // Determinate progress bar. It keeps the value it is given as it stands (no clamping); only
-// the drawing limits the filled part to the bar. Once started, a soft highlight runs along
-// the filled part while the bar is shown.
+// the drawing limits the filled part to the bar.
 class ProgressIndicator : public QWidget {
     Q_OBJECT
 
   public:
-    enum class ControlSize { Regular = 0, Small = 1, Mini = 2 };
+    // The bar's natural thickness, that of a mini bar.
+    static constexpr int kThickness = 10;
 
     explicit ProgressIndicator(QWidget* parent = nullptr);
 
     void setIndeterminate(bool indeterminate) { indeterminate_ = indeterminate; }
     bool isIndeterminate() const { return indeterminate_; }
-    void setBezeled(bool bezeled);
-    bool isBezeled() const { return bezeled_; }
-    void setControlSize(ControlSize size) { controlSize_ = size; }
-    ControlSize controlSize() const { return controlSize_; }
     void setMinValue(double value);
     void setMaxValue(double value);
     double minValue() const { return minValue_; }
@@ -29,12 +24,6 @@ class ProgressIndicator : public QWidget {
     void setDoubleValue(double value);
     double doubleValue() const { return value_; }
 
-    void startAnimation();
-    void stopAnimation();
-    bool isAnimating() const { return animating_; }
-
-    // Natural thickness for the control size.
-    static int naturalThickness(ControlSize size);
     // Sets the height to the natural thickness; origin and width stay.
     void sizeToFit();
     // Part of the bar that is filled, 0 to 1.
@@ -45,22 +34,12 @@ class ProgressIndicator : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
   private:
-    void updateTimer();
-
     bool indeterminate_ = true;
-    bool bezeled_ = true;
-    ControlSize controlSize_ = ControlSize::Regular;
     double minValue_ = 0.0;
     double maxValue_ = 100.0;
     double value_ = 0.0;
-    bool animating_ = false;
-    int phase_ = 0;
-    QBasicTimer timer_;
 };
 
 }  // namespace orv
