@@ -5,6 +5,7 @@
 #include "updater/views/ImageView.h"
 #include "updater/views/ProgressIndicator.h"
 #include "updater/views/StateView.h"
+#include "updater/views/StatusAnnouncer.h"
 #include "updater/views/TextField.h"
 #include "updater/views/ViewStyle.h"
 #include "updater/workflow/Screen.h"
