@@ -157,6 +157,8 @@ TEST_F(StateViewTest, ConstructionStateBeforeAnyRefresh) {
     EXPECT_FALSE(view->warnningColor());
     EXPECT_EQ(view->appDescription()->stringValue(), text("IDS_APP_DESCRIPTION"));
     EXPECT_EQ(view->downloadDescription()->stringValue(), text("IDS_DOWNLOADING_DESCRIPTION"));
+    // The bar stands still until StartCheck.
+    EXPECT_FALSE(view->progressIndicator()->isAnimating());
 }
 
 // Share of the bar's length drawn in the fill's blue, along its middle.
@@ -229,6 +231,8 @@ TEST_P(StateViewPathTest, ShowsTheSubviewsOfTheState) {
         // The link follows the line whether or not it is shown.
         EXPECT_EQ(shownView.detailLinkButton()->x(), line->x() + line->width() + 5);
     }
+    // Nothing stops the animation that StartCheck started.
+    EXPECT_TRUE(shownView.progressIndicator()->isAnimating());
 }
 
 const std::set<std::string> kWarned = {"imageWarnning", "updateDescription"};

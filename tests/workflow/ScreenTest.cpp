@@ -111,6 +111,13 @@ TEST(Screen, MissingVersionsLeaveTheLineOrAnEmptyValue) {
     EXPECT_EQ(screen(DownloadFailed, "2.2.0", std::nullopt).stateLine->value, "");
 }
 
+// The check starts the bar's highlight; no other screen touches it.
+TEST(Screen, OnlyTheCheckStartsTheBar) {
+    for (std::int32_t value : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, INT_MIN}) {
+        EXPECT_EQ(screen(value, "2.2.0", "1.0").startsBarAnimation, value == StartCheck) << value;
+    }
+}
+
 // Outside the workflow, the screen leaves every part as it is.
 TEST(Screen, OtherValuesKeepEveryPart) {
     for (std::int32_t value : {-1, 10, INT_MIN, INT_MAX}) {

@@ -30,7 +30,7 @@ bool changesNoView(const P& p) {
             return false;
         }
     }
-    return true;
+    return !p.startsBarAnimation;
 }
 
 // Whether an entry leaves the window and the buttons as they are.

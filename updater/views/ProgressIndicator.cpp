@@ -4,11 +4,17 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace orv {
+
+namespace {
+constexpr int kFrameInterval = 40;  // ms between animation frames
+constexpr int kPhaseSteps = 60;     // frames for one pass of the highlight
+}  // namespace
 
 ProgressIndicator::ProgressIndicator(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -36,6 +42,11 @@ void ProgressIndicator::setDoubleValue(double value) {
     }
 }
 
+void ProgressIndicator::startAnimation() {
+    animating_ = true;
+    updateTimer();
+}
+
 void ProgressIndicator::sizeToFit() {
     resize(width(), kThickness);
 }
@@ -50,6 +61,33 @@ double ProgressIndicator::fillFraction() const {
 
 double ProgressIndicator::shownValue() const {
     return minValue_ + fillFraction() * (maxValue_ - minValue_);
+}
+
+void ProgressIndicator::updateTimer() {
+    if (animating_ && isVisible()) {
+        if (!timer_.isActive()) {
+            timer_.start(kFrameInterval, this);
+        }
+    } else {
+        timer_.stop();
+    }
+}
+
+void ProgressIndicator::showEvent(QShowEvent*) {
+    updateTimer();
+}
+
+void ProgressIndicator::hideEvent(QHideEvent*) {
+    updateTimer();
+}
+
+void ProgressIndicator::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timer_.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    phase_ = (phase_ + 1) % kPhaseSteps;
+    update();
 }
 
 void ProgressIndicator::paintEvent(QPaintEvent*) {
@@ -84,6 +122,19 @@ void ProgressIndicator::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0x1A, 0x5E, 0xB0), 1.0));
     painter.setBrush(barFill);
     painter.drawPath(path);
+
+    if (animating_) {
+        // A soft light sweeping from left to right across the filled part.
+        const qreal span = filled.width();
+        const qreal centre = filled.left() + span * phase_ / (kPhaseSteps - 1);
+        QLinearGradient shine(QPointF(centre - 24.0, 0), QPointF(centre + 24.0, 0));
+        shine.setColorAt(0.0, QColor(255, 255, 255, 0));
+        shine.setColorAt(0.5, QColor(255, 255, 255, 70));
+        shine.setColorAt(1.0, QColor(255, 255, 255, 0));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shine);
+        painter.drawPath(path);
+    }
 }
 
 }  // namespace orv

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QWidget>
 
 namespace orv {
 
 // Determinate progress bar. It keeps the value it is given as it stands (no clamping); only
-// the drawing limits the filled part to the bar.
+// the drawing limits the filled part to the bar. Once started, a soft highlight runs along
+// the filled part while the bar is shown.
 class ProgressIndicator : public QWidget {
     Q_OBJECT
 
@@ -24,6 +26,9 @@ class ProgressIndicator : public QWidget {
     void setDoubleValue(double value);
     double doubleValue() const { return value_; }
 
+    void startAnimation();
+    bool isAnimating() const { return animating_; }
+
     // Sets the height to the natural thickness; origin and width stay.
     void sizeToFit();
     // Part of the bar that is filled, 0 to 1.
@@ -34,12 +39,20 @@ class ProgressIndicator : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
+    void updateTimer();
+
     bool indeterminate_ = true;
     double minValue_ = 0.0;
     double maxValue_ = 100.0;
     double value_ = 0.0;
+    bool animating_ = false;
+    int phase_ = 0;
+    QBasicTimer timer_;
 };
 
 }  // namespace orv

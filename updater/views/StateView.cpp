@@ -198,6 +198,9 @@ void StateView::show(const ScreenModel& screen) {
             }
         }
     }
+    if (screen.startsBarAnimation) {
+        progressIndicator_->startAnimation();
+    }
     setWarnningColor(screen.warning);
     if (screen.stateLine) {
         writeStateLine(text(*screen.stateLine));

@@ -56,8 +56,8 @@ class StateView : public QWidget {
 
     using QWidget::show;
     // Shows and hides the parts the screen names (hidden first, in the order of
-    // ScreenModel::Part), sets the warning flag, writes the lines it gives and announces the
-    // text it names to assistive technology.
+    // ScreenModel::Part), starts the bar's highlight, sets the warning flag, writes the lines it
+    // gives and announces the text it names to assistive technology.
     void show(const ScreenModel& screen);
     // Stores the warning flag, shows or hides the warning icon and moves the state line.
     void setWarnningColor(bool warning);

@@ -9,6 +9,7 @@ ScreenModel screen(std::int32_t state, const std::string& offeredVersion,
     const StatePresentation& presentation = StatePresentation::of(state);
     ScreenModel model;
     model.parts = presentation.parts;
+    model.startsBarAnimation = presentation.startsBarAnimation;
     model.warning = presentation.warningLook;
     if (presentation.stateTextId != nullptr) {
         model.stateLine =

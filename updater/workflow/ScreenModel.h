@@ -38,6 +38,8 @@ struct ScreenModel {
     enum class Announcement : std::uint8_t { None, DownloadingText, StateLine };
 
     std::array<Visibility, kPartCount> parts{};
+    // The highlight starts running along the progress bar; nothing stops it.
+    bool startsBarAnimation = false;
     // The warning icon before the state line, and the state line in red right of it.
     bool warning = false;
     std::optional<ScreenText> stateLine;

@@ -42,6 +42,7 @@ constexpr StatePresentation kStates[] = {
      .installTitleId = "IDS_BUTTON_UPDATE",
      .cancelAction = P::CancelAction::ExitAtOnce},
     {// StartCheck
+     .startsBarAnimation = true,
      .cancelAction = P::CancelAction::ExitAtOnce},
     {// CheckFailed
      .parts = change({S::ProgressBar}, {S::StateLine}),

@@ -18,6 +18,7 @@ struct StatePresentation {
 
     // The parts of the state view the state shows and hides.
     std::array<ScreenModel::Visibility, ScreenModel::kPartCount> parts{};
+    bool startsBarAnimation = false;
 
     // The warning look, the version line, the state line (the text of stateTextId; with a suffix
     // id, the offered version and the suffix's text run on after it), and the action button's
