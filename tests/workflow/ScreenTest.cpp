@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -35,10 +34,6 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << updateStateName(c.state) << " (" << c.state << ")";
 }
 
-bool sameId(const char* a, const char* b) {
-    return a == nullptr || b == nullptr ? a == b : std::strcmp(a, b) == 0;
-}
-
 const ScreenText kLocal{"IDS_APP_LOCAL_VERSION_PREFIX", "1.0.5", "IDS_APP_LOCAL_VERSION_SUFFIX"};
 const ScreenText kOffer{"IDS_UPDATE_DESCRIPTION_PREFIX", "2.2.0", "IDS_UPDATE_DESCRIPTION_SUFFIX"};
 
@@ -56,10 +51,10 @@ TEST_P(ScreenTest, ShowsTheStatesLinesLookAndButtons) {
     EXPECT_EQ(model.stateLine, c.stateLine);
     EXPECT_EQ(model.versionLine, c.versionLine);
     EXPECT_EQ(model.announce, c.announce);
-    EXPECT_TRUE(sameId(model.installTitleId, c.installTitleId))
+    EXPECT_TRUE(sameTextId(model.installTitleId, c.installTitleId))
         << (model.installTitleId ? model.installTitleId : "none");
     EXPECT_EQ(model.installEnabled, c.installEnabled);
-    EXPECT_TRUE(sameId(model.cancelTitleId, "IDS_BUTTON_CANCEL"));
+    EXPECT_TRUE(sameTextId(model.cancelTitleId, "IDS_BUTTON_CANCEL"));
     // The warning look comes with the flag alone: no screen shows the icon by itself, and the
     // state line it marks is shown.
     EXPECT_NE(model.parts[S::WarningIcon], S::Visibility::Show);
@@ -109,6 +104,18 @@ TEST(Screen, MissingVersionsLeaveTheLineOrAnEmptyValue) {
               (ScreenText{"IDS_UPDATE_DESCRIPTION_PREFIX", "", "IDS_UPDATE_DESCRIPTION_SUFFIX"}));
     // Only the offer carries the offered version.
     EXPECT_EQ(screen(DownloadFailed, "2.2.0", std::nullopt).stateLine->value, "");
+}
+
+// Lines are the same when their texts are, wherever the ids are stored.
+TEST(Screen, LinesCompareByTheirTexts) {
+    const char copy[] = "IDS_DOWNLOAD_FAILED";
+    const ScreenText failed = line("IDS_DOWNLOAD_FAILED");
+    EXPECT_EQ(failed, line(copy));
+    EXPECT_NE(failed, line("IDS_CHECK_UPDATE_FAILED"));
+    EXPECT_NE(failed, line(nullptr));
+    EXPECT_NE(line(""), line(nullptr));
+    EXPECT_NE(kOffer, (ScreenText{kOffer.id, "2.2.1", kOffer.suffixId}));
+    EXPECT_NE(kOffer, (ScreenText{kOffer.id, kOffer.value, nullptr}));
 }
 
 // The check starts the bar's highlight; no other screen touches it.

@@ -4,8 +4,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orv {
+
+// Whether two string-table ids, either of them possibly none, name the same text.
+inline bool sameTextId(const char* a, const char* b) {
+    return a == b || (a != nullptr && b != nullptr && std::string_view(a) == b);
+}
 
 // A line of the window as string-table ids: the text of `id`; with `suffixId`, then `value`
 // (a version, which reads left to right in any language) and the text of `suffixId`.
@@ -14,7 +20,10 @@ struct ScreenText {
     std::string value;
     const char* suffixId = nullptr;
 
-    bool operator==(const ScreenText&) const = default;
+    bool operator==(const ScreenText& other) const {
+        return sameTextId(id, other.id) && value == other.value &&
+               sameTextId(suffixId, other.suffixId);
+    }
 };
 
 // What the update window shows after a state change: the state view's parts, its two lines, the
