@@ -1,8 +1,8 @@
 // What assistive technology reads of the update window and of its quit confirmation.
 #include "tests/support/QtTestSupport.h"
+#include "updater/resources/StringTable.h"
 #include "updater/shell/UpdateApplication.h"
 #include "updater/shell/UpdateWindow.h"
-#include "updater/views/StateView.h"
 #include "updater/workflow/UpdateState.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ class WindowAccessibilityTest : public ::testing::Test {
     }
 
     static QString text(const char* key) {
-        return StateView::currentLanguageDescription(QLatin1String(key), QString());
+        return StringTable::currentLanguageDescription(QLatin1String(key));
     }
 
     std::unique_ptr<UpdateWindow> window_;

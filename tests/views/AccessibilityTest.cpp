@@ -1,6 +1,7 @@
 // What assistive technology reads of the state view. (That changes are announced is read
 // through the desktop's accessibility bus in tests/accessibility.)
 #include "tests/support/screens/ScreenDriver.h"
+#include "updater/resources/StringTable.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/ImageView.h"
@@ -28,7 +29,7 @@ class AccessibilityTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(TranslationLoader::install(QLocale(QStringLiteral("en_US"))));
-        view = std::make_unique<StateView>(QRect(0, 0, 470, 292), QStringLiteral("2.1.1620.400"));
+        view = std::make_unique<StateView>(QRect(0, 0, 470, 292));
         view->setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
     }
     void TearDown() override {
@@ -42,7 +43,7 @@ class AccessibilityTest : public ::testing::Test {
         return iface;
     }
     static QString text(const char* key) {
-        return StateView::currentLanguageDescription(QLatin1String(key), QString());
+        return StringTable::currentLanguageDescription(QLatin1String(key));
     }
     std::unique_ptr<StateView> view;
     std::vector<QUrl> opened;

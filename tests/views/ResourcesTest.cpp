@@ -1,6 +1,7 @@
 #include "tests/support/ImageDifference.h"
 #include "tests/support/screens/ScreenDriver.h"
 #include "updater/resources/ImageStore.h"
+#include "updater/resources/StringTable.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"
@@ -50,7 +51,7 @@ const std::vector<QString>& tableIds() {
 }
 
 QString lookup(const char* key) {
-    return StateView::currentLanguageDescription(QLatin1String(key), QString());
+    return StringTable::currentLanguageDescription(QLatin1String(key));
 }
 
 class LanguageTest : public ::testing::TestWithParam<const char*> {
@@ -64,7 +65,7 @@ class LanguageTest : public ::testing::TestWithParam<const char*> {
 TEST_P(LanguageTest, EveryKeyHasItsOwnText) {
     ASSERT_FALSE(tableIds().empty()) << qPrintable(tableFile("en"));
     for (const QString& key : tableIds()) {
-        const QString text = StateView::currentLanguageDescription(key, QString());
+        const QString text = StringTable::currentLanguageDescription(key);
         EXPECT_FALSE(text.trimmed().isEmpty()) << qPrintable(key);
         EXPECT_NE(text, key) << qPrintable(key);
         EXPECT_FALSE(text.startsWith(QLatin1String("IDS_"))) << qPrintable(key);
@@ -90,10 +91,6 @@ TEST(StringTableTest, HoldsEveryTextOfTheStateTable) {
 
 TEST_P(LanguageTest, MissingKeyShowsTheKey) {
     EXPECT_EQ(lookup("IDS_NOT_IN_THE_TABLE"), "IDS_NOT_IN_THE_TABLE");
-    // The second argument is not consulted.
-    EXPECT_EQ(StateView::currentLanguageDescription(QStringLiteral("IDS_NOT_IN_THE_TABLE"),
-                                                    QStringLiteral("fallback")),
-              "IDS_NOT_IN_THE_TABLE");
 }
 
 // Every screen of the usual paths, in this language: no visible text is clipped, the

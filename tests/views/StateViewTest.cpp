@@ -1,11 +1,14 @@
 #include "tests/support/screens/ScreenDriver.h"
+#include "updater/resources/StringTable.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/ImageView.h"
 #include "updater/views/ProgressIndicator.h"
 #include "updater/views/StateView.h"
+#include "updater/views/StatusAnnouncer.h"
 #include "updater/views/TextField.h"
 #include "updater/views/ViewStyle.h"
+#include "updater/workflow/Screen.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -57,7 +60,7 @@ class StateViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(TranslationLoader::install(QLocale(QStringLiteral("en_US"))));
-        view = std::make_unique<StateView>(QRect(0, 0, 470, 292), QStringLiteral("2.1.1620.400"));
+        view = std::make_unique<StateView>(QRect(0, 0, 470, 292));
         view->setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
     }
     void TearDown() override { TranslationLoader::uninstall(); }
@@ -65,7 +68,7 @@ class StateViewTest : public ::testing::Test {
     QWidget* sub(const char* name) const { return subview(*view, name); }
     std::set<std::string> shown() const { return shownSubviews(*view); }
     static QString text(const char* key) {
-        return StateView::currentLanguageDescription(QLatin1String(key), QString());
+        return StringTable::currentLanguageDescription(QLatin1String(key));
     }
 
     std::unique_ptr<StateView> view;
@@ -131,8 +134,7 @@ TEST_F(StateViewTest, LayoutKeepsThePartsInRowsOnThePanel) {
     // A warned state line starts right of the icon.
     EXPECT_LT(sub("imageWarnning")->geometry().right(), StateView::kWarnedStateLineX);
     // The bar is as thick as a mini bar.
-    EXPECT_EQ(sub("progressIndicator")->height(),
-              ProgressIndicator::naturalThickness(ProgressIndicator::ControlSize::Mini));
+    EXPECT_EQ(sub("progressIndicator")->height(), ProgressIndicator::kThickness);
 
     // The empty state line is fitted in place; the link starts at its end, one higher.
     const QRect line = sub("updateDescription")->geometry();
@@ -314,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"BeforeCheckHidesEverythingAgain",
                  DownloadSuccessAppRunning,
                  [](OrvAboutWindowController& controller) {
-                     controller.stateView()->changeStateView(BeforeCheck);
+                     controller.stateView()->show(screen(BeforeCheck, {}, std::nullopt));
                  },
                  {},
                  0,
@@ -322,40 +324,68 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
-TEST_F(StateViewTest, StatePlaceholdersAreStyleFiveUntilTheControllerReplacesThem) {
+// A state's screen alone draws the state line in its final look: the state's text, plain, in
+// grey or (warned) in red right of the icon; it is read out as it stands.
+TEST_F(StateViewTest, ScreenDrawsTheStateLineInItsFinalLook) {
     struct Case {
-        int state;
-        const char* placeholder;
+        std::int32_t state;
+        QString text;
         QColor color;
         bool icon;
         int x;
     };
+    const QString offered = text("IDS_UPDATE_DESCRIPTION_PREFIX") + QStringLiteral("2.2.0") +
+                            text("IDS_UPDATE_DESCRIPTION_SUFFIX");
     for (const Case& c :
-         {Case{2, "check error", kRed, true, 149}, Case{6, "download error", kRed, true, 149},
-          Case{7, "download success", kRed, true, 149},
-          Case{8, "download success", kBlack, false, 125}}) {
-        view->changeStateView(c.state);
+         {Case{CheckFailed, text("IDS_CHECK_UPDATE_FAILED"), kRed, true, 149},
+          Case{CheckUpdate, offered, kGrey, false, 125},
+          Case{DownloadFailed, text("IDS_DOWNLOAD_FAILED"), kRed, true, 149},
+          Case{DownloadSuccessAppRunning, text("IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING"), kGrey,
+               false, 125},
+          Case{DownloadSuccessAppNotRunning, text("IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING"),
+               kGrey, false, 125}}) {
+        // From a warned screen, so that a look left over from it shows.
+        view->show(screen(DownloadFailed, "2.2.0", std::nullopt));
+        view->show(screen(c.state, "2.2.0", std::nullopt));
         const TextField* line = view->updateDescription();
-        EXPECT_EQ(line->stringValue(), c.placeholder) << c.state;
-        EXPECT_EQ(line->attributedStringValue().color, c.color) << c.state;
-        ASSERT_TRUE(line->attributedStringValue().font.has_value());
-        EXPECT_TRUE(line->attributedStringValue().font->bold());
-        EXPECT_EQ(line->attributedStringValue().font->pixelSize(), 12);
-        EXPECT_EQ(!view->imageWarnning()->isHidden(), c.icon) << c.state;
-        EXPECT_EQ(line->x(), c.x) << c.state;
+        const StyledText& value = line->attributedStringValue();
+        const char* name = updateStateName(c.state);
+        EXPECT_EQ(value.text, c.text) << name;
+        EXPECT_EQ(value.color, c.color) << name;
+        ASSERT_TRUE(value.font.has_value());
+        EXPECT_FALSE(value.font->bold()) << name;
+        EXPECT_EQ(value.font->pixelSize(), 12);
+        EXPECT_FALSE(line->isHidden()) << name;
+        EXPECT_EQ(!view->imageWarnning()->isHidden(), c.icon) << name;
+        EXPECT_EQ(view->warnningColor(), c.icon) << name;
+        EXPECT_EQ(line->x(), c.x) << name;
+        EXPECT_EQ(line->size(), line->fittingSize()) << name;
+        EXPECT_EQ(view->statusAnnouncer()->message(), c.text) << name;
     }
 }
 
+// A download's screen reads out the downloading text; the version line is written only when the
+// screen gives it.
+TEST_F(StateViewTest, ScreenAnnouncesTheDownloadAndWritesTheVersionLineItGives) {
+    view->show(screen(StartDownload, "2.2.0", std::nullopt));
+    EXPECT_EQ(view->statusAnnouncer()->message(), text("IDS_DOWNLOADING_DESCRIPTION"));
+    EXPECT_FALSE(view->downloadDescription()->isHidden());
+    EXPECT_TRUE(view->updateDescription()->isHidden());
+    EXPECT_TRUE(view->appLocalVersion()->stringValue().isEmpty());
+}
+
+// A value outside the workflow clears the warning look and changes nothing else.
 TEST_F(StateViewTest, OutOfRangeStatesOnlyClearTheWarningFlag) {
     StateView* failed = driver.driveTo(DownloadFailed).controller().stateView();
     failed->changeProgress(37);
     ASSERT_TRUE(failed->warnningColor());
     for (int state : {9, 100, -1, -2147483647 - 1}) {
+        failed->setWarnningColor(false);
+        const Snapshot cleared = snapshot(*failed);
         failed->setWarnningColor(true);
-        const Snapshot before = snapshot(*failed);
-        failed->changeStateView(state);
+        failed->show(screen(state, "2.2.0", "1.0"));
         EXPECT_FALSE(failed->warnningColor()) << state;
-        EXPECT_EQ(snapshot(*failed), before) << state;
+        EXPECT_EQ(snapshot(*failed), cleared) << state;
     }
 }
 
@@ -479,17 +509,20 @@ TEST_F(StateViewTest, StateDescriptionSizesTheLineAndMovesTheLink) {
 TEST_F(StateViewTest, LocalVersionLineJoinsPrefixVersionAndSuffix) {
     const QString prefix = text("IDS_APP_LOCAL_VERSION_PREFIX");
     const QString suffix = text("IDS_APP_LOCAL_VERSION_SUFFIX");
-    view->changeLocalVersion(QStringLiteral("1.0.0"));
+    const auto showVersion = [this](std::optional<std::string> version) {
+        view->show(screen(BeforeCheck, {}, version));
+    };
+    showVersion("1.0.0");
     const StyledText& value = view->appLocalVersion()->attributedStringValue();
     EXPECT_EQ(value.text, prefix + "1.0.0" + suffix);
     EXPECT_EQ(value.color, kGrey);
     EXPECT_EQ(value.font->pixelSize(), 12);
 
-    view->changeLocalVersion(QLatin1String(""));
+    showVersion("");
     EXPECT_EQ(view->appLocalVersion()->stringValue(), prefix + suffix);
 
-    view->changeLocalVersion(QStringLiteral("2.0"));
-    view->changeLocalVersion(QString());  // absent: unchanged
+    showVersion("2.0");
+    showVersion(std::nullopt);  // absent: unchanged
     EXPECT_EQ(view->appLocalVersion()->stringValue(), prefix + "2.0" + suffix);
     EXPECT_EQ(view->appLocalVersion()->geometry(), QRect(125, 60, 273, 20));
 }
@@ -550,7 +583,7 @@ int panelAlpha(const QImage& image, int x, int y) {
 
 TEST_F(StateViewTest, DrawsTheBackgroundPanelAtItsFixedPlace) {
     for (const QRect& frame : {QRect(0, 0, 470, 292), QRect(0, 0, 600, 400)}) {
-        StateView other(frame, QStringLiteral("1.0"));
+        StateView other(frame);
         QImage image(other.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         for (const char* name : kSubviews) {

@@ -10,6 +10,7 @@ namespace orv {
 namespace {
 
 using P = StatePresentation;
+using S = ScreenModel;
 
 constexpr std::int32_t kWorkflowStates[] = {BeforeCheck,
                                             StartCheck,
@@ -24,12 +25,12 @@ constexpr std::int32_t kWorkflowStates[] = {BeforeCheck,
 
 // Whether an entry leaves the view as it is.
 bool changesNoView(const P& p) {
-    for (P::Visibility visibility : p.parts) {
-        if (visibility != P::Visibility::Keep) {
+    for (S::Visibility visibility : p.parts) {
+        if (visibility != S::Visibility::Keep) {
             return false;
         }
     }
-    return !p.startsBarAnimation && !p.warningFlag && p.placeholder == nullptr;
+    return !p.startsBarAnimation;
 }
 
 // Whether an entry leaves the window and the buttons as they are.
@@ -109,24 +110,19 @@ TEST(StatePresentation, WarningLookOnlyOnFailuresAndAlwaysWithTheirText) {
     for (std::int32_t state : {CheckFailed, DownloadFailed}) {
         const P& p = P::of(state);
         EXPECT_NE(p.stateTextId, nullptr) << updateStateName(state);
-        EXPECT_EQ(p.parts[P::StateLine], P::Visibility::Show) << updateStateName(state);
+        EXPECT_EQ(p.parts[S::StateLine], S::Visibility::Show) << updateStateName(state);
     }
     // The icon comes with the warning flag alone; no entry shows it by itself.
     EXPECT_EQ(
-        statesWhere([](const P& p) { return p.parts[P::WarningIcon] == P::Visibility::Show; }),
+        statesWhere([](const P& p) { return p.parts[S::WarningIcon] == S::Visibility::Show; }),
         std::set<std::int32_t>{});
 }
 
-// The view's placeholder stands only in a state line that the refresh then fills, so the user
-// never reads it.
-TEST(StatePresentation, EveryPlaceholderIsReplacedByTheStatesText) {
+TEST(StatePresentation, EveryStateLineShownHasTheStatesText) {
     for (std::int32_t state : kWorkflowStates) {
         const P& p = P::of(state);
-        if (p.placeholder != nullptr) {
-            EXPECT_NE(p.stateTextId, nullptr) << updateStateName(state);
-        }
         // A state line that a state shows has a text of that state.
-        if (p.parts[P::StateLine] == P::Visibility::Show) {
+        if (p.parts[S::StateLine] == S::Visibility::Show) {
             EXPECT_NE(p.stateTextId, nullptr) << updateStateName(state);
         }
     }
@@ -149,16 +145,16 @@ TEST(StatePresentation, EachStateLineTextBelongsToOneState) {
 // a download gives it back. The link to the release notes appears with the offer alone.
 TEST(StatePresentation, DownloadTextsAndStateLineTakeTurns) {
     const P& download = P::of(StartDownload);
-    EXPECT_EQ(download.parts[P::DownloadingText], P::Visibility::Show);
-    EXPECT_EQ(download.parts[P::StateLine], P::Visibility::Hide);
+    EXPECT_EQ(download.parts[S::DownloadingText], S::Visibility::Show);
+    EXPECT_EQ(download.parts[S::StateLine], S::Visibility::Hide);
     for (std::int32_t state :
          {DownloadFailed, DownloadSuccessAppRunning, DownloadSuccessAppNotRunning}) {
         const P& p = P::of(state);
-        EXPECT_EQ(p.parts[P::StateLine], P::Visibility::Show) << updateStateName(state);
-        EXPECT_EQ(p.parts[P::DownloadingText], P::Visibility::Hide) << updateStateName(state);
-        EXPECT_EQ(p.parts[P::DownloadProgressText], P::Visibility::Hide) << updateStateName(state);
+        EXPECT_EQ(p.parts[S::StateLine], S::Visibility::Show) << updateStateName(state);
+        EXPECT_EQ(p.parts[S::DownloadingText], S::Visibility::Hide) << updateStateName(state);
+        EXPECT_EQ(p.parts[S::DownloadProgressText], S::Visibility::Hide) << updateStateName(state);
     }
-    EXPECT_EQ(statesWhere([](const P& p) { return p.parts[P::LinkButton] == P::Visibility::Show; }),
+    EXPECT_EQ(statesWhere([](const P& p) { return p.parts[S::LinkButton] == S::Visibility::Show; }),
               std::set<std::int32_t>{CheckUpdate});
 }
 

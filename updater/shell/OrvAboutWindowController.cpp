@@ -1,6 +1,7 @@
 #include "updater/shell/OrvAboutWindowController.h"
 
 #include "updater/resources/ImageStore.h"
+#include "updater/resources/StringTable.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/shell/DesktopNotifier.h"
 #include "updater/shell/DownloadProgressText.h"
@@ -10,6 +11,7 @@
 #include "updater/views/CustomizedLinkButton.h"
 #include "updater/views/StateView.h"
 #include "updater/views/TextField.h"
+#include "updater/workflow/Screen.h"
 #include "updater/workflow/StatePresentation.h"
 
 #include <QApplication>
@@ -72,7 +74,7 @@ OrvAboutWindowController::~OrvAboutWindowController() {
 }
 
 QString OrvAboutWindowController::text(const char* key) {
-    return StateView::currentLanguageDescription(QString::fromLatin1(key), QString());
+    return StringTable::currentLanguageDescription(QString::fromLatin1(key));
 }
 
 void OrvAboutWindowController::awakeFromNib() {
@@ -83,7 +85,7 @@ void OrvAboutWindowController::awakeFromNib() {
     if (window_) {
         window_->setLayoutDirection(TranslationLoader::installedDirection());
     }
-    stateView_ = new StateView(QRect(0, 0, 470, 292), localVersion_, content);
+    stateView_ = new StateView(QRect(0, 0, 470, 292), content);
     stateView_->show();
     // The view lies over the buttons' area but draws nothing there; keep the buttons clickable.
     for (QPushButton* button : {cancelButton_.data(), installButton_.data()}) {
@@ -261,31 +263,22 @@ void OrvAboutWindowController::startTransfer(int percentage) {
 }
 
 void OrvAboutWindowController::freshStateView() {
-    const StatePresentation& presentation = StatePresentation::of(updateState_);
+    const std::optional<std::string> localVersion =
+        localVersion_.isNull() ? std::nullopt : std::optional(localVersion_.toStdString());
+    const ScreenModel model =
+        screen(updateState_, info_ ? info_->version() : std::string(), localVersion);
     if (stateView_) {
-        stateView_->changeStateView(updateState_);
+        stateView_->show(model);
     }
     if (cancelButton_) {
-        cancelButton_->setText(text(StatePresentation::kCancelTitleId));
-    }
-    if (stateView_) {
-        stateView_->setWarnningColor(false);
-        if (presentation.warningLook) {
-            stateView_->setWarnningColor(true);
-        }
-        if (presentation.stateTextId != nullptr) {
-            stateView_->changeStateDescription(stateLine(presentation));
-        }
-        if (presentation.showsLocalVersion) {
-            stateView_->changeLocalVersion(localVersion_);
-        }
+        cancelButton_->setText(text(model.cancelTitleId));
     }
     if (installButton_) {
-        if (presentation.installTitleId != nullptr) {
-            installButton_->setText(text(presentation.installTitleId));
+        if (model.installTitleId != nullptr) {
+            installButton_->setText(text(model.installTitleId));
         }
-        if (presentation.installEnabled) {
-            installButton_->setEnabled(*presentation.installEnabled);
+        if (model.installEnabled) {
+            installButton_->setEnabled(*model.installEnabled);
         }
     }
     ResizeBtnPosition();
@@ -298,16 +291,6 @@ void OrvAboutWindowController::focusActionButton() {
     if (target) {
         target->setFocus(Qt::OtherFocusReason);
     }
-}
-
-QString OrvAboutWindowController::stateLine(const StatePresentation& presentation) const {
-    QString line = text(presentation.stateTextId);
-    if (presentation.stateTextSuffixId != nullptr) {
-        line +=
-            BidiText::isolated(QString::fromStdString(info_ ? info_->version() : std::string())) +
-            text(presentation.stateTextSuffixId);
-    }
-    return line;
 }
 
 void OrvAboutWindowController::ResizeBtnPosition() {

@@ -19,7 +19,6 @@
 
 namespace orv {
 
-struct StatePresentation;
 class DesktopNotifier;
 class StateView;
 
@@ -99,8 +98,6 @@ class OrvAboutWindowController : public QObject {
 
   private:
     static QString text(const char* key);
-    // The state line of a state's entry, with the offered version where it names one.
-    QString stateLine(const StatePresentation& presentation) const;
     void showQuitConfirmation();
     void raiseWindow();
     // A desktop notification of the state line, when the window is not the active one.

@@ -15,8 +15,6 @@ class UpdateAppDelegate : public QObject {
 
     QWidget* window() const { return window_; }
 
-    void applicationDidFinishLaunching() {}
-
   private:
     QPointer<QWidget> window_;  // not owned
 };

@@ -33,7 +33,6 @@ void UpdateWindow::show() {
     // The controller places the window; it is shown only then, where it belongs.
     controller_->awakeFromNib();
     window_->show();
-    delegate_->applicationDidFinishLaunching();
 }
 
 QPushButton* UpdateWindow::cancelButton() const {

@@ -21,11 +21,6 @@ ProgressIndicator::ProgressIndicator(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void ProgressIndicator::setBezeled(bool bezeled) {
-    bezeled_ = bezeled;
-    update();
-}
-
 void ProgressIndicator::setMinValue(double value) {
     minValue_ = value;
     update();
@@ -52,25 +47,8 @@ void ProgressIndicator::startAnimation() {
     updateTimer();
 }
 
-void ProgressIndicator::stopAnimation() {
-    animating_ = false;
-    updateTimer();
-}
-
-int ProgressIndicator::naturalThickness(ControlSize size) {
-    switch (size) {
-        case ControlSize::Mini:
-            return 10;
-        case ControlSize::Small:
-            return 12;
-        case ControlSize::Regular:
-            break;
-    }
-    return 20;
-}
-
 void ProgressIndicator::sizeToFit() {
-    resize(width(), naturalThickness(controlSize_));
+    resize(width(), kThickness);
 }
 
 double ProgressIndicator::fillFraction() const {

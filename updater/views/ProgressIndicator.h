@@ -12,16 +12,13 @@ class ProgressIndicator : public QWidget {
     Q_OBJECT
 
   public:
-    enum class ControlSize { Regular = 0, Small = 1, Mini = 2 };
+    // The bar's natural thickness, that of a mini bar.
+    static constexpr int kThickness = 10;
 
     explicit ProgressIndicator(QWidget* parent = nullptr);
 
     void setIndeterminate(bool indeterminate) { indeterminate_ = indeterminate; }
     bool isIndeterminate() const { return indeterminate_; }
-    void setBezeled(bool bezeled);
-    bool isBezeled() const { return bezeled_; }
-    void setControlSize(ControlSize size) { controlSize_ = size; }
-    ControlSize controlSize() const { return controlSize_; }
     void setMinValue(double value);
     void setMaxValue(double value);
     double minValue() const { return minValue_; }
@@ -30,11 +27,8 @@ class ProgressIndicator : public QWidget {
     double doubleValue() const { return value_; }
 
     void startAnimation();
-    void stopAnimation();
     bool isAnimating() const { return animating_; }
 
-    // Natural thickness for the control size.
-    static int naturalThickness(ControlSize size);
     // Sets the height to the natural thickness; origin and width stay.
     void sizeToFit();
     // Part of the bar that is filled, 0 to 1.
@@ -53,8 +47,6 @@ class ProgressIndicator : public QWidget {
     void updateTimer();
 
     bool indeterminate_ = true;
-    bool bezeled_ = true;
-    ControlSize controlSize_ = ControlSize::Regular;
     double minValue_ = 0.0;
     double maxValue_ = 100.0;
     double value_ = 0.0;

@@ -1,6 +1,7 @@
 #include "updater/views/StateView.h"
 
 #include "updater/resources/ImageStore.h"
+#include "updater/resources/StringTable.h"
 #include "updater/resources/TranslationLoader.h"
 #include "updater/views/BidiText.h"
 #include "updater/views/CustomizedLinkButton.h"
@@ -34,9 +35,22 @@ const char* const kPanelPieceNames[9] = {
     "view_background_right_bottom.png",
 };
 
+QString text(const char* key) {
+    return StringTable::currentLanguageDescription(QLatin1String(key));
+}
+
+// The line's texts run together, the value kept in its own reading order.
+QString text(const ScreenText& line) {
+    QString joined = text(line.id);
+    if (line.suffixId != nullptr) {
+        joined += BidiText::isolated(QString::fromStdString(line.value)) + text(line.suffixId);
+    }
+    return joined;
+}
+
 }  // namespace
 
-StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidget* parent)
+StateView::StateView(const QRect& frame, QWidget* parent)
     : QWidget(parent), urlOpener_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
     ViewAccessibility::install();
     setObjectName(QStringLiteral("stateView"));
@@ -55,8 +69,6 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
     progressIndicator_->setObjectName(QStringLiteral("progressIndicator"));
     place(progressIndicator_, QRect(127, 135, 230, 12));
     progressIndicator_->setIndeterminate(false);
-    progressIndicator_->setBezeled(false);
-    progressIndicator_->setControlSize(ProgressIndicator::ControlSize::Mini);
     progressIndicator_->sizeToFit();
     place(progressIndicator_, QRect(QPoint(127, 135), progressIndicator_->size()));
     progressIndicator_->setMinValue(0.0);
@@ -69,22 +81,22 @@ StateView::StateView(const QRect& frame, const QString& /*localVersion*/, QWidge
     downloadDescription_ = makeTextField("downloadDescription", QRect(125, 112, 273, 20));
     downloadProgress_ = makeTextField("downloadProgress", QRect(125, 156, 273, 20));
 
-    caculateAttributedString(currentLanguageDescription(QStringLiteral("IDS_APP_DESCRIPTION"), {}),
-                             DescriptionStyle);
-    caculateAttributedString(
-        currentLanguageDescription(QStringLiteral("IDS_DOWNLOADING_DESCRIPTION"), {}),
-        DownloadingStyle);
+    caculateAttributedString(text("IDS_APP_DESCRIPTION"), DescriptionStyle);
+    caculateAttributedString(text("IDS_DOWNLOADING_DESCRIPTION"), DownloadingStyle);
     progressIndicator_->setAccessibleName(downloadDescription_->stringValue());
 
-    present(StatePresentation::of(BeforeCheck));
+    for (QWidget* part : std::initializer_list<QWidget*>{progressIndicator_, appLatestVersion_,
+                                                         downloadDescription_, downloadProgress_,
+                                                         updateDescription_, imageWarnning_}) {
+        part->hide();
+    }
     fitInPlace(updateDescription_);
 
     const QRect u = logicalGeometry(updateDescription_);
     linkButton = new CustomizedLinkButton(this);
     linkButton->setObjectName(QStringLiteral("linkButton"));
-    linkButton->setAttributedTitle(
-        {currentLanguageDescription(QStringLiteral("IDS_VERSION_DETAIL_TITLE"), {}),
-         ViewStyle::arialFont(11), colorFromRGBA(ViewStyle::kLinkColor), true});
+    linkButton->setAttributedTitle({text("IDS_VERSION_DETAIL_TITLE"), ViewStyle::arialFont(11),
+                                    colorFromRGBA(ViewStyle::kLinkColor), true});
     linkButton->resize(100, u.height() + 1);
     linkButton->sizeToFit();
     place(linkButton, QRect(QPoint(u.x() + u.width(), u.y() - 1), linkButton->size()));
@@ -158,11 +170,6 @@ void StateView::fitInPlace(TextField* field) {
     place(field, QRect(start, field->size()));
 }
 
-QString StateView::currentLanguageDescription(const QString& key, const QString& /*defaults*/) {
-    const QByteArray id = key.toUtf8();
-    return qtTrId(id.constData());
-}
-
 void StateView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const qreal ratio = painter.device()->devicePixelRatioF();
@@ -179,36 +186,37 @@ void StateView::moveStateLineX(int x) {
           QRect(QPoint(x, updateDescription_->y()), updateDescription_->size()));
 }
 
-void StateView::changeStateView(int state) {
-    const StatePresentation& presentation = StatePresentation::of(state);
-    warnningColor_ = presentation.warningFlag;
-    present(presentation);
-    if (presentation.parts[StatePresentation::DownloadingText] ==
-        StatePresentation::Visibility::Show) {
-        statusAnnouncer_->announce(downloadDescription_->stringValue());
-    }
-}
-
-void StateView::present(const StatePresentation& presentation) {
-    // In the order of StatePresentation::Part. The link button does not exist yet while the
-    // constructor presents BeforeCheck.
-    const std::array<QWidget*, StatePresentation::kPartCount> parts = {
+void StateView::show(const ScreenModel& screen) {
+    // In the order of ScreenModel::Part.
+    const std::array<QWidget*, ScreenModel::kPartCount> parts = {
         progressIndicator_, appLatestVersion_,  downloadDescription_, downloadProgress_,
         linkButton,         updateDescription_, imageWarnning_,       appLocalVersion_};
-    // Hidden first, then shown.
-    for (const auto visibility :
-         {StatePresentation::Visibility::Hide, StatePresentation::Visibility::Show}) {
+    for (const auto visibility : {ScreenModel::Visibility::Hide, ScreenModel::Visibility::Show}) {
         for (size_t i = 0; i < parts.size(); ++i) {
-            if (parts[i] != nullptr && presentation.parts[i] == visibility) {
-                parts[i]->setVisible(visibility == StatePresentation::Visibility::Show);
+            if (screen.parts[i] == visibility) {
+                parts[i]->setVisible(visibility == ScreenModel::Visibility::Show);
             }
         }
     }
-    if (presentation.startsBarAnimation) {
+    if (screen.startsBarAnimation) {
         progressIndicator_->startAnimation();
     }
-    if (presentation.placeholder != nullptr) {
-        caculateAttributedString(QLatin1String(presentation.placeholder), StateStyle);
+    setWarnningColor(screen.warning);
+    if (screen.stateLine) {
+        writeStateLine(text(*screen.stateLine));
+    }
+    if (screen.versionLine) {
+        caculateAttributedString(text(*screen.versionLine), LocalVersionStyle);
+    }
+    switch (screen.announce) {
+        case ScreenModel::Announcement::DownloadingText:
+            statusAnnouncer_->announce(downloadDescription_->stringValue());
+            break;
+        case ScreenModel::Announcement::StateLine:
+            statusAnnouncer_->announce(updateDescription_->stringValue());
+            break;
+        case ScreenModel::Announcement::None:
+            break;
     }
 }
 
@@ -259,18 +267,12 @@ void StateView::changeProgress(int percent) {
     progressIndicator_->setDoubleValue(static_cast<double>(percent));
 }
 
-void StateView::changeLocalVersion(const QString& version) {
-    if (version.isNull()) {
-        return;
-    }
-    const QString text =
-        currentLanguageDescription(QStringLiteral("IDS_APP_LOCAL_VERSION_PREFIX"), {}) +
-        BidiText::isolated(version) +
-        currentLanguageDescription(QStringLiteral("IDS_APP_LOCAL_VERSION_SUFFIX"), {});
-    caculateAttributedString(text, LocalVersionStyle);
+void StateView::changeStateDescription(const QString& description) {
+    writeStateLine(description);
+    statusAnnouncer_->announce(description);
 }
 
-void StateView::changeStateDescription(const QString& description) {
+void StateView::writeStateLine(const QString& description) {
     updateDescription_->setAttributedStringValue(
         {description, ViewStyle::userFont(12),
          colorFromRGBA(warnningColor_ ? ViewStyle::kWarningColor : ViewStyle::kGreyColor), false});
@@ -278,7 +280,6 @@ void StateView::changeStateDescription(const QString& description) {
     const QRect line = logicalGeometry(updateDescription_);
     place(linkButton,
           QRect(QPoint(line.x() + line.width() + kLinkGap, linkButton->y()), linkButton->size()));
-    statusAnnouncer_->announce(description);
 }
 
 void StateView::changeProgressDescription(const QString& description) {
@@ -290,8 +291,7 @@ void StateView::showOpenFailure(const QString& path) {
                                                          downloadProgress_, linkButton}) {
         part->hide();
     }
-    const QString message =
-        currentLanguageDescription(QStringLiteral("IDS_PACKAGE_OPEN_FAILED"), {});
+    const QString message = text("IDS_PACKAGE_OPEN_FAILED");
     setWarnningColor(true);
     updateDescription_->show();
     changeStateDescription(message);

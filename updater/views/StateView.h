@@ -1,7 +1,7 @@
 #pragma once
 
 #include "updater/views/StyledText.h"
-#include "updater/workflow/StatePresentation.h"
+#include "updater/workflow/ScreenModel.h"
 
 #include <QRect>
 #include <QString>
@@ -23,8 +23,7 @@ class TextField;
 // The update window's main view (470 x 292, origin top left). It shows the logo, the product
 // description, the installed version, one state line with an optional warning icon before
 // it, the release-notes link and, during a download, a progress bar with two texts. The
-// controller tells it the state and the texts; the state's StatePresentation entry says what is
-// visible.
+// controller hands it the screen of each state (ScreenModel) and the download's progress.
 class StateView : public QWidget {
     Q_OBJECT
 
@@ -50,21 +49,22 @@ class StateView : public QWidget {
     // longer than that scrolls.
     static constexpr int kPackagePathBottom = 221;
 
-    // The version is not shown here; changeLocalVersion() fills the version line.
-    StateView(const QRect& frame, const QString& localVersion, QWidget* parent = nullptr);
+    // Shows the logo, the description and an empty version line; the link stands after the empty
+    // state line.
+    explicit StateView(const QRect& frame, QWidget* parent = nullptr);
     ~StateView() override;
 
-    // Presentation of an update state 0 to 8; other values only clear the warning flag. A state
-    // that shows the downloading text announces it to assistive technology.
-    void changeStateView(int state);
+    using QWidget::show;
+    // Shows and hides the parts the screen names (hidden first, in the order of
+    // ScreenModel::Part), starts the bar's highlight, sets the warning flag, writes the lines it
+    // gives and announces the text it names to assistive technology.
+    void show(const ScreenModel& screen);
     // Stores the warning flag, shows or hides the warning icon and moves the state line.
     void setWarnningColor(bool warning);
     bool warnningColor() const { return warnningColor_; }
     // Sets the progress bar to `percent` as it stands (no clamping).
     void changeProgress(int percent);
 
-    // Version line: prefix, version and suffix run together. A null string changes nothing.
-    void changeLocalVersion(const QString& version);
     // State line in its own look (grey, or red with the warning flag); sized to fit, and the
     // link moved to 5 after its end. The text is announced to assistive technology.
     void changeStateDescription(const QString& description);
@@ -81,10 +81,6 @@ class StateView : public QWidget {
 
     // Writes `text` in a text style into that style's field; other types change nothing.
     void caculateAttributedString(const QString& text, int type);
-
-    // Localised text of `key`; the key itself when the string table lacks it. `defaults`
-    // is not consulted.
-    static QString currentLanguageDescription(const QString& key, const QString& defaults);
 
     // Replaces how addresses are opened (default: the desktop's handler).
     using UrlOpener = std::function<void(const QUrl&)>;
@@ -119,9 +115,8 @@ class StateView : public QWidget {
     void moveStateLineX(int x);
     // Grows the path's frame to show the whole path.
     void fitPackagePath();
-    // Shows and hides the parts of the view as a state's entry says, then starts the bar and
-    // writes the placeholder it names.
-    void present(const StatePresentation& presentation);
+    // Writes the state line as changeStateDescription() does, without announcing it.
+    void writeStateLine(const QString& description);
 
     ImageView* imageLogo_ = nullptr;
     ImageView* imageWarnning_ = nullptr;

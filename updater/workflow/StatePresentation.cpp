@@ -7,26 +7,24 @@ namespace orv {
 namespace {
 
 using P = StatePresentation;
-using Parts = std::array<P::Visibility, P::kPartCount>;
+using S = ScreenModel;
+using Parts = std::array<S::Visibility, S::kPartCount>;
 
-constexpr Parts change(std::initializer_list<P::Part> hidden,
-                       std::initializer_list<P::Part> shown) {
+constexpr Parts change(std::initializer_list<S::Part> hidden,
+                       std::initializer_list<S::Part> shown) {
     Parts parts{};
-    for (P::Part part : hidden) {
-        parts[part] = P::Visibility::Hide;
+    for (S::Part part : hidden) {
+        parts[part] = S::Visibility::Hide;
     }
-    for (P::Part part : shown) {
-        parts[part] = P::Visibility::Show;
+    for (S::Part part : shown) {
+        parts[part] = S::Visibility::Show;
     }
     return parts;
 }
 
-// The two ends of a verified download differ in their text and, for the view alone, in the
-// warning flag: the refresh shows neither with a warning.
-constexpr StatePresentation downloadSuccess(bool warningFlag, const char* stateTextId) {
-    return {.parts = change({P::DownloadingText, P::DownloadProgressText}, {P::StateLine}),
-            .warningFlag = warningFlag,
-            .placeholder = "download success",
+// The two ends of a verified download differ in their text alone.
+constexpr StatePresentation downloadSuccess(const char* stateTextId) {
+    return {.parts = change({S::DownloadingText, S::DownloadProgressText}, {S::StateLine}),
             .stateTextId = stateTextId,
             .installTitleId = "IDS_BUTTON_INSTALL",
             .installEnabled = true,
@@ -37,9 +35,9 @@ constexpr StatePresentation downloadSuccess(bool warningFlag, const char* stateT
 // Indexed by UpdateState.
 constexpr StatePresentation kStates[] = {
     {// BeforeCheck
-     .parts = change({P::ProgressBar, P::LatestVersion, P::DownloadingText, P::DownloadProgressText,
-                      P::LinkButton, P::StateLine, P::WarningIcon},
-                     {P::VersionLine}),
+     .parts = change({S::ProgressBar, S::LatestVersion, S::DownloadingText, S::DownloadProgressText,
+                      S::LinkButton, S::StateLine, S::WarningIcon},
+                     {S::VersionLine}),
      .showsLocalVersion = true,
      .installTitleId = "IDS_BUTTON_UPDATE",
      .cancelAction = P::CancelAction::ExitAtOnce},
@@ -47,15 +45,13 @@ constexpr StatePresentation kStates[] = {
      .startsBarAnimation = true,
      .cancelAction = P::CancelAction::ExitAtOnce},
     {// CheckFailed
-     .parts = change({P::ProgressBar}, {P::StateLine}),
-     .warningFlag = true,
-     .placeholder = "check error",
+     .parts = change({S::ProgressBar}, {S::StateLine}),
      .warningLook = true,
      .stateTextId = "IDS_CHECK_UPDATE_FAILED",
      .installEnabled = false,
      .cancelAction = P::CancelAction::ExitAtOnce},
     {// CheckUpdate
-     .parts = change({P::ProgressBar}, {P::LatestVersion, P::StateLine, P::LinkButton}),
+     .parts = change({S::ProgressBar}, {S::LatestVersion, S::StateLine, S::LinkButton}),
      .stateTextId = "IDS_UPDATE_DESCRIPTION_PREFIX",
      .stateTextSuffixId = "IDS_UPDATE_DESCRIPTION_SUFFIX",
      .installTitleId = "IDS_BUTTON_DOWNLOAD",
@@ -63,27 +59,25 @@ constexpr StatePresentation kStates[] = {
      .installAction = P::InstallAction::StartDownload,
      .cancelAction = P::CancelAction::ExitAtOnce},
     {// CheckNoNeedUpdate
-     .parts = change({}, {P::StateLine}),
+     .parts = change({}, {S::StateLine}),
      .stateTextId = "IDS_CHECK_UPDATE_NO_NEED_UPDATE",
      .installEnabled = false,
      .cancelAction = P::CancelAction::ExitAtOnce},
     {// StartDownload
-     .parts = change({P::StateLine}, {P::ProgressBar, P::DownloadingText, P::DownloadProgressText}),
+     .parts = change({S::StateLine}, {S::ProgressBar, S::DownloadingText, S::DownloadProgressText}),
      .installTitleId = "IDS_BUTTON_DOWNLOAD",
      .installEnabled = false,
      .cancelAction = P::CancelAction::ConfirmQuit},
     {// DownloadFailed
-     .parts = change({P::LinkButton, P::DownloadingText, P::DownloadProgressText}, {P::StateLine}),
-     .warningFlag = true,
-     .placeholder = "download error",
+     .parts = change({S::LinkButton, S::DownloadingText, S::DownloadProgressText}, {S::StateLine}),
      .warningLook = true,
      .stateTextId = "IDS_DOWNLOAD_FAILED",
      .installTitleId = "IDS_BUTTON_RETRY",
      .installEnabled = true,
      .installAction = P::InstallAction::StartDownload,
      .cancelAction = P::CancelAction::ExitAtOnce},
-    downloadSuccess(true, "IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING"),
-    downloadSuccess(false, "IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING"),
+    downloadSuccess("IDS_DOWNLOAD_SUCCESS_WITH_APP_RUNNING"),
+    downloadSuccess("IDS_DOWNLOAD_SUCCESS_WITHOUT_APP_RUNNING"),
     {// Installing: entered right before the end; nothing is shown for it.
      .cancelAction = P::CancelAction::ExitAtOnce},
 };
