@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <openssl/sha.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -207,6 +209,57 @@ TEST(StreamingDigest, StopsWithTheStateOfTheBytesHashed) {
     ASSERT_TRUE(finished.start(path, data.size()));
     ASSERT_TRUE(finished.finish(data.size()).has_value());
     EXPECT_FALSE(finished.stop(data.size()).has_value());
+}
+
+// A writer that keeps gaining on the digest lowers its thread's priority once, so that the digest
+// has a core; a digest that keeps up leaves the writer's priority alone. Either way the digest is
+// that of the file.
+TEST(StreamingDigest, AWriterGainingOnTheDigestYieldsItsCore) {
+    for (const bool digestKeepsUp : {true, false}) {
+        test::TempDir dir;
+        const std::string path = (dir.path() / "partial").string();
+        const std::vector<char> data = bytes(2 * StreamingDigest::kGainWindow + MiB, 13);
+        StreamingDigest digest;
+        std::atomic<bool> held{!digestKeepsUp};
+        digest.setBeforeReadBack([&held] {
+            while (held.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        int niceBefore = 0;
+        int niceAfter = 0;
+        bool written = false;
+        // A thread of its own: the raised nice value stays with the thread that wrote.
+        std::thread writerThread([&] {
+            PackageFileWriter writer;
+            writer.setBlockWritten([&](std::uint64_t offset, std::vector<char>& block,
+                                       std::size_t size) { digest.written(offset, block, size); });
+            if (!writer.open(path, 0) || !digest.start(path, 0)) {
+                return;
+            }
+            niceBefore = ::getpriority(PRIO_PROCESS, ::gettid());
+            for (std::size_t at = 0; at < data.size(); at += MiB) {
+                if (!writer.write(data.data() + at, std::min(MiB, data.size() - at))) {
+                    return;
+                }
+                // Keeping up: the digest has hashed what is in the file before more comes.
+                while (digestKeepsUp && digest.hashed() < writer.written()) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
+            niceAfter = ::getpriority(PRIO_PROCESS, ::gettid());
+            held = false;
+            written = writer.close();
+        });
+        writerThread.join();
+        ASSERT_TRUE(written);
+        EXPECT_EQ(niceAfter - niceBefore,
+                  digestKeepsUp ? 0 : std::min(StreamingDigest::kWriterYield, 19 - niceBefore))
+            << "digest keeps up: " << digestKeepsUp;
+        const auto result = digest.finish(data.size());
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, sha256(data));
+    }
 }
 
 TEST(StreamingDigest, NoDigestForBytesTheFileDoesNotHoldOrAfterCancel) {

@@ -1,8 +1,10 @@
 #include "updater/services/digest/StreamingDigest.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace orv {
@@ -40,6 +42,8 @@ bool StreamingDigest::start(const std::string& path, std::uint64_t written,
         std::lock_guard lock(mutex_);
         droppedAtStart_ = queued_.size();
         written_ = written;
+        windowStart_ = written;
+        lagAtWindowStart_ = written - hashed_;
         target_ = UINT64_MAX;
         failed_ = false;
         error_ = 0;
@@ -59,10 +63,24 @@ void StreamingDigest::recycle(std::vector<char> bytes) {
     }
 }
 
+bool StreamingDigest::writerFallsAhead() {
+    if (writerYielded_ || written_ < windowStart_ + kGainWindow) {
+        return false;
+    }
+    const std::uint64_t hashed = hashed_.load();
+    const std::uint64_t lag = written_ > hashed ? written_ - hashed : 0;
+    writerYielded_ = lag > lagAtWindowStart_ && lag >= kGainWindow / 2;
+    windowStart_ = written_;
+    lagAtWindowStart_ = lag;
+    return writerYielded_;
+}
+
 void StreamingDigest::written(std::uint64_t offset, std::vector<char>& block, std::size_t size) {
+    bool yield = false;
     {
         std::lock_guard lock(mutex_);
         written_ = offset + size;
+        yield = thread_.joinable() && writerFallsAhead();
         if (size > 0 && thread_.joinable() && !stopping_ && queued_.size() < kMaxQueuedBlocks) {
             queued_.push_back({offset, size, std::move(block)});
             block.clear();
@@ -73,6 +91,13 @@ void StreamingDigest::written(std::uint64_t offset, std::vector<char>& block, st
         }
     }
     changed_.notify_all();
+    if (yield) {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, ::gettid());
+        if (errno == 0) {
+            ::setpriority(PRIO_PROCESS, ::gettid(), std::min(nice + kWriterYield, 19));
+        }
+    }
 }
 
 void StreamingDigest::cancel() {

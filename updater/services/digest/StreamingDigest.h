@@ -21,11 +21,19 @@ namespace orv {
 // (written()); the digest thread hashes the block from memory when it keeps up, and otherwise
 // reads those bytes back from the file, as it does for bytes that were there before it started.
 // A digest may continue from a state saved earlier instead of reading the kept bytes again.
+// When the digest is the slower side (the writer keeps gaining on it), the writer's thread lowers
+// its own priority once, so that the digest has a core of its own; a digest that keeps up leaves
+// the writer as it is.
 class StreamingDigest {
   public:
     // Blocks waiting to be hashed from memory; a block coming while this many wait is read back
     // from the file instead, so that a slow digest never holds the writer back.
     static constexpr std::size_t kMaxQueuedBlocks = 4;
+    // The writer yields when, over this many bytes written, the digest fell further behind and
+    // is at least half as many behind.
+    static constexpr std::uint64_t kGainWindow = std::uint64_t(64) << 20;
+    // How much the writer's thread raises its nice value then.
+    static constexpr int kWriterYield = 5;
 
     StreamingDigest() = default;
     StreamingDigest(const StreamingDigest&) = delete;
@@ -37,7 +45,8 @@ class StreamingDigest {
     bool start(const std::string& path, std::uint64_t written,
                const std::optional<ResumableSha256::State>& from = std::nullopt);
     // The writer has written the first `size` bytes of `block` at `offset` of the file. The digest
-    // may keep the block's memory and leave a spare buffer (possibly empty) in its place.
+    // may keep the block's memory and leave a spare buffer (possibly empty) in its place. Called
+    // on the writer's thread, whose priority it may lower.
     void written(std::uint64_t offset, std::vector<char>& block, std::size_t size);
     // Waits until exactly `length` bytes are hashed: their digest, or nothing after a read error,
     // a file shorter than that, or cancel().
@@ -72,6 +81,7 @@ class StreamingDigest {
     void run(std::string path);
     void join();
     void recycle(std::vector<char> bytes);  // with mutex_ held
+    bool writerFallsAhead();                // with mutex_ held; true once
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -82,6 +92,9 @@ class StreamingDigest {
     int error_ = 0;                          // guarded by mutex_; the errno that failed it
     bool keepsState_ = false;                // guarded by mutex_; stop(): no digest at the target
     std::deque<Block> queued_;               // guarded by mutex_; in file order
+    std::uint64_t windowStart_ = 0;          // guarded by mutex_; written_ when the window began
+    std::uint64_t lagAtWindowStart_ = 0;     // guarded by mutex_
+    bool writerYielded_ = false;             // guarded by mutex_
     std::vector<std::vector<char>> spares_;  // guarded by mutex_
     PackageSignature::Digest digest_{};      // set by the digest thread before it ends
     ResumableSha256 sha_;                    // the digest thread's while it runs
