@@ -21,8 +21,10 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -253,6 +255,28 @@ TEST_F(LaunchTest, TwentyLaunchesAtOnceGiveOneUpdaterAndOneCheck) {
         }));
     }
     EXPECT_TRUE(oneUpdaterAndOneCheck(launches, proxy));
+}
+
+// The window's images are read as PNG by name; no image-format plug-in is asked about them.
+TEST_F(LaunchTest, TheShownWindowHasLoadedNoImageFormatPlugIn) {
+    REQUIRE_PRIVATE_TMP();
+    // The check starts once the window has been painted; the proxy keeps it waiting.
+    orv::test::ScriptedTcpServer proxy;
+    QProcess* process = start(
+        {"4.1"}, [&](QProcessEnvironment& environment) { throughProxy(environment, proxy.url()); });
+    ASSERT_TRUE(process->waitForStarted(10000));
+    ASSERT_TRUE(eventually([&] { return proxy.connections() >= 1; }));
+    std::ifstream maps("/proc/" + std::to_string(process->processId()) + "/maps");
+    std::set<std::string> plugins;
+    bool qtGui = false;
+    for (std::string line; std::getline(maps, line);) {
+        qtGui = qtGui || line.find("libQt6Gui") != std::string::npos;
+        if (line.find("/imageformats/") != std::string::npos) {
+            plugins.insert(line.substr(line.rfind('/') + 1));
+        }
+    }
+    ASSERT_TRUE(qtGui) << "the updater's libraries could not be read";
+    EXPECT_EQ(plugins, std::set<std::string>{});
 }
 
 // Tests with a second real user: root runs them, the intruder is `nobody`.

@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace orv {
@@ -174,6 +176,58 @@ TEST_F(ControllerTest, StartListensChecksOnceAndShowsStartCheck) {
     EXPECT_EQ(cancel_->text(), "IDS_BUTTON_CANCEL");
     EXPECT_EQ(window_->windowTitle(), "IDS_TITLE");
     EXPECT_FALSE(install_->isEnabled());
+}
+
+// The check's network set-up does not compete with the window's first frame.
+TEST_F(ControllerTest, TheCheckRunsOnlyOnceTheWindowHasBeenPainted) {
+    struct Started {
+        std::atomic<bool> painted{false};
+        std::atomic<bool> ran{false};
+        std::atomic<bool> ranAfterPaint{false};
+    };
+    class NotingOperation : public Operation {
+      public:
+        explicit NotingOperation(Started& started) : started_(started) {}
+        void main() override {
+            started_.ranAfterPaint = started_.painted.load();
+            started_.ran = true;
+        }
+
+      private:
+        Started& started_;
+    };
+    class PaintWatch : public QObject {
+      public:
+        explicit PaintWatch(Started& started) : started_(started) {}
+        bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                started_.painted = true;
+            }
+            return false;
+        }
+
+      private:
+        Started& started_;
+    };
+    Started started;
+    PaintWatch watch(started);
+    window_->installEventFilter(&watch);
+    OrvAboutWindowController::Environment e = environment();
+    e.makeCheckOperation = [&started](QObject*, const std::string&) {
+        return std::make_unique<NotingOperation>(started);
+    };
+    controller_ =
+        std::make_unique<OrvAboutWindowController>(window_.get(), cancel_, install_, std::move(e));
+    controller_->awakeFromNib();
+    // Time enough for a queued operation to have started on its worker.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(started.ran);
+
+    window_->show();
+    ASSERT_TRUE(test::processEventsUntil([&started] { return started.ran.load(); }));
+    EXPECT_TRUE(started.ranAfterPaint);
+    controller_.reset();
+    window_->removeEventFilter(&watch);
 }
 
 TEST_F(ControllerTest, CheckResultSetsStateAndActionButton) {

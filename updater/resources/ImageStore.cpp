@@ -1,9 +1,20 @@
 #include "updater/resources/ImageStore.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QPixmapCache>
 
 namespace orv {
+
+namespace {
+// Without format detection: with it, Qt asks every image-format plug-in whether it reads PNG,
+// loading each of them.
+QPixmap readPng(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+}  // namespace
 
 QString ImageStore::resourcePath(const QString& name, bool highDensity) {
     QString file = name;
@@ -16,8 +27,9 @@ QString ImageStore::resourcePath(const QString& name, bool highDensity) {
 
 QIcon ImageStore::productIcon() {
     QIcon icon;
+    // Pixmaps, not files: the icon would probe a file's format.
     for (int pixels : kProductIconSizes) {
-        icon.addFile(QStringLiteral(":/icons/") + productIconPath(pixels), QSize(pixels, pixels));
+        icon.addPixmap(readPng(QStringLiteral(":/icons/") + productIconPath(pixels)));
     }
     return icon;
 }
@@ -30,10 +42,10 @@ QPixmap ImageStore::imageNamed(const QString& name, qreal devicePixelRatio) {
         return pixmap;
     }
     if (highDensity && QFile::exists(resourcePath(name, true))) {
-        pixmap.load(resourcePath(name, true), "PNG");
+        pixmap = readPng(resourcePath(name, true));
         pixmap.setDevicePixelRatio(2.0);
     } else {
-        pixmap.load(resourcePath(name, false), "PNG");
+        pixmap = readPng(resourcePath(name, false));
         pixmap.setDevicePixelRatio(1.0);
     }
     if (!pixmap.isNull()) {

@@ -39,6 +39,8 @@ OrvAboutWindowController::OrvAboutWindowController(QWidget* window, QPushButton*
       environment_(std::move(environment)),
       cancelButton_(cancelButton),
       installButton_(installButton) {
+    // The check's network set-up waits for the window's first frame.
+    firstPaint_ = new FirstPaintGate(window_, FirstPaintGate::kLatest, this);
     if (cancelButton_) {
         connect(cancelButton_, &QPushButton::clicked, this,
                 &OrvAboutWindowController::cancelButtonPressed);
@@ -149,7 +151,9 @@ void OrvAboutWindowController::checkVersion() {
         return;
     }
     checkRunning_ = true;
-    queue_.addOperation(environment_.makeCheckOperation(this, localVersion_.toStdString()));
+    auto check = std::make_shared<std::unique_ptr<Operation>>(
+        environment_.makeCheckOperation(this, localVersion_.toStdString()));
+    firstPaint_->run([this, check] { queue_.addOperation(std::move(*check)); });
 }
 
 void OrvAboutWindowController::finishCheck(const VersionInfo& info) {

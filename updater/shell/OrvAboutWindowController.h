@@ -1,6 +1,7 @@
 #pragma once
 
 #include "updater/services/tasks/OperationQueue.h"
+#include "updater/shell/FirstPaintGate.h"
 #include "updater/versioncheck/VersionInfo.h"
 #include "updater/workflow/UpdateState.h"
 
@@ -112,6 +113,7 @@ class OrvAboutWindowController : public QObject {
     StateView* stateView_ = nullptr;       // owned by the window's content view
     DesktopNotifier* notifier_ = nullptr;  // owned by this controller
     OperationQueue queue_;
+    FirstPaintGate* firstPaint_ = nullptr;  // owned by this controller
     QString localVersion_;
     QString destinationPackage_;
     std::int32_t downloadStartTime_ = 0;
