@@ -236,11 +236,14 @@ int windowRun(int argc, char** argv) {
     record.setHash(argv[4]);
 
     auto environment = orv::OrvAboutWindowController::Environment::system();
-    environment.makeCheckOperation = [](QObject*, const std::string&) {
+    environment.makeCheckOperation = [](orv::ReportTarget<orv::CheckObserver>, const std::string&) {
         return std::make_unique<InertOperation>();
     };
-    environment.makePipeListener = [](QObject*) { return std::make_unique<InertOperation>(); };
-    environment.makeDownloadOperation = [work](QObject* observer, const orv::VersionInfo& r) {
+    environment.makePipeListener = [](orv::ReportTarget<orv::PipeObserver>) {
+        return std::make_unique<InertOperation>();
+    };
+    environment.makeDownloadOperation = [work](orv::ReportTarget<orv::DownloadObserver> observer,
+                                               const orv::VersionInfo& r) {
         return std::make_unique<orv::OrvVersionUpdateOperation>(observer, r.versionURL(),
                                                                 settingsFor(r, work));
     };
@@ -376,16 +379,17 @@ struct OperationRun {
     bool ok = false;
 };
 
-class Outcome : public QObject {
+class Outcome : public QObject, public orv::DownloadObserver {
     Q_OBJECT
   public:
     bool ok = false;
     int last = 0;
     QEventLoop* loop = nullptr;
-  public slots:
+    void startTransfer(int) override {}
     // Takes the progress reports as the controller would, so the operation runs as in the window.
-    void refreshUpdate(int value) { last = value; }
-    void finishDownload(bool success) {
+    void refreshUpdate(int value) override { last = value; }
+    void finishPackage(const QString&) override {}
+    void finishDownload(bool success) override {
         ok = success;
         loop->quit();
     }

@@ -53,21 +53,21 @@ double seconds(Clock::duration d) {
 }
 
 // Formats a progress line for every report, as the window does.
-class ProgressSink : public QObject {
+class ProgressSink : public QObject, public orv::DownloadObserver {
     Q_OBJECT
   public:
     std::size_t reports = 0;
     std::size_t characters = 0;
     bool ok = false;
     QEventLoop* loop = nullptr;
-  public slots:
-    void refreshUpdate(int percentage) {
+    void startTransfer(int) override {}
+    void refreshUpdate(int percentage) override {
         ++reports;
         const QString line = QString("%1% downloaded, report %2").arg(percentage).arg(reports);
         characters += std::size_t(line.size());
     }
-    void finishPackage(const QString&) {}
-    void finishDownload(bool success) {
+    void finishPackage(const QString&) override {}
+    void finishDownload(bool success) override {
         ok = success;
         loop->quit();
     }

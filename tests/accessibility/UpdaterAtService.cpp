@@ -33,7 +33,8 @@ int main(int argc, char* argv[]) {
     orv::UpdateApplication::prepare(QLocale());
     orv::QuitOnSignal quitOnSignal;
     auto environment = orv::OrvAboutWindowController::Environment::system();
-    environment.makeCheckOperation = [settings](QObject* observer, const std::string& version) {
+    environment.makeCheckOperation = [settings](orv::ReportTarget<orv::CheckObserver> observer,
+                                                const std::string& version) {
         return std::make_unique<orv::OrvVersionCheckOperation>(observer, version, settings);
     };
     environment.makePipeListener = nullptr;

@@ -31,14 +31,18 @@ using test::readFile;
 using test::ScriptedTcpServer;
 using test::sha256Hex;
 
-class OutcomeRecorder : public QObject {
+class OutcomeRecorder : public QObject, public DownloadObserver {
     Q_OBJECT
   public:
     std::vector<std::string> outcomes;  // "package PATH" and "finish 0|1", in order
-  public slots:
-    void refreshUpdate(int) {}
-    void finishPackage(const QString& path) { outcomes.push_back("package " + path.toStdString()); }
-    void finishDownload(bool ok) { outcomes.push_back(std::string("finish ") + (ok ? "1" : "0")); }
+    void startTransfer(int) override {}
+    void refreshUpdate(int) override {}
+    void finishPackage(const QString& path) override {
+        outcomes.push_back("package " + path.toStdString());
+    }
+    void finishDownload(bool ok) override {
+        outcomes.push_back(std::string("finish ") + (ok ? "1" : "0"));
+    }
 };
 
 class DownloadFaultTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <sys/resource.h>
@@ -19,44 +20,83 @@
 
 namespace {
 
-class Recorder : public QObject {
+class StepObserver {
+  public:
+    virtual ~StepObserver() = default;
+    virtual void step(int n) = 0;
+    virtual void finishWith(const QString& text) = 0;
+};
+using StepTarget = orv::ReportTarget<StepObserver>;
+
+class Recorder : public QObject, public StepObserver {
     Q_OBJECT
   public:
     std::vector<QString> seen;
     std::thread::id thread;
-  public slots:
-    void step(int n) {
+    void step(int n) override {
         seen.push_back(QString::number(n));
         thread = std::this_thread::get_id();
     }
-    void finishWith(const QString& text) { seen.push_back(text); }
+    void finishWith(const QString& text) override { seen.push_back(text); }
 };
+
+// Only an object that is a QObject and implements the interface takes reports.
+class NotAnObserver : public QObject {};
+class NoQObject : public StepObserver {
+    void step(int) override {}
+    void finishWith(const QString&) override {}
+};
+static_assert(std::is_convertible_v<Recorder*, StepTarget>);
+static_assert(!std::is_convertible_v<NotAnObserver*, StepTarget>);
+static_assert(!std::is_convertible_v<NoQObject*, StepTarget>);
+static_assert(!std::is_convertible_v<QObject*, StepTarget>);
 
 // What a Reporter did; kept by the test, since the queue deletes an operation that has ended.
 struct ReporterOutcome {
     std::atomic<bool> lastSent{false};
     std::atomic<bool> ended{false};
+    // The running Reporter, until it has ended.
+    std::atomic<const orv::Operation*> running{nullptr};
+
+    // Whether the Reporter is blocked in its waiting report, which is then queued.
+    bool awaitsReport() const {
+        const orv::Operation* operation = running.load();
+        return operation != nullptr && !ended.load() && operation->awaitsReport();
+    }
 };
 
 // Sends `count` non-waiting reports and then one waiting report.
 class Reporter : public orv::Operation {
   public:
-    Reporter(QObject* observer, int count, const char* last, ReporterOutcome& outcome)
-        : observer_(observer), count_(count), last_(last), outcome_(outcome) {}
+    Reporter(StepTarget observer, int count, ReporterOutcome& outcome)
+        : observer_(observer), count_(count), outcome_(outcome) {}
     void main() override {
+        outcome_.running = this;
         for (int i = 0; i < count_; ++i) {
-            report(observer_, "step", Delivery::NoWait, i);
+            report(observer_, &StepObserver::step, Delivery::NoWait, i);
         }
-        outcome_.lastSent = report(observer_, last_, Delivery::Wait, QString("end"));
+        outcome_.lastSent =
+            report(observer_, &StepObserver::finishWith, Delivery::Wait, QString("end"));
         outcome_.ended = true;
     }
 
   private:
-    QObject* observer_;
+    StepTarget observer_;
     int count_;
-    const char* last_;
     ReporterOutcome& outcome_;
 };
+
+// Waits without running the main thread's event loop, so that no report is handled meanwhile.
+bool waitWithoutEvents(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -69,7 +109,7 @@ TEST_F(OperationQueueTest, ReportsArriveOnObserverThreadInOrderSent) {
     Recorder recorder;
     ReporterOutcome outcome;
     orv::OperationQueue queue;
-    queue.addOperation(std::make_unique<Reporter>(&recorder, 50, "finishWith", outcome));
+    queue.addOperation(std::make_unique<Reporter>(&recorder, 50, outcome));
     orv::test::processEventsUntil([&] { return recorder.seen.size() == 51; },
                                   std::chrono::seconds(5));
     ASSERT_EQ(recorder.seen.size(), 51u);
@@ -83,16 +123,13 @@ TEST_F(OperationQueueTest, ReportsArriveOnObserverThreadInOrderSent) {
     EXPECT_EQ(queue.operationCount(), 0u);
 }
 
-TEST_F(OperationQueueTest, ObserverWithoutMethodGetsNothingAndWorkerDoesNotWait) {
-    Recorder recorder;
+TEST_F(OperationQueueTest, WithoutObserverNothingIsSentAndWorkerDoesNotWait) {
     ReporterOutcome outcome;
     orv::OperationQueue queue;
-    queue.addOperation(std::make_unique<Reporter>(&recorder, 0, "noSuchMethod", outcome));
-    orv::test::processEventsUntil([&] { return outcome.ended.load(); }, std::chrono::seconds(5));
-    EXPECT_TRUE(outcome.ended);
+    queue.addOperation(std::make_unique<Reporter>(nullptr, 3, outcome));
+    // The main thread's event loop never runs: a waiting report would block the worker.
+    EXPECT_TRUE(waitWithoutEvents([&] { return outcome.ended.load(); }));
     EXPECT_FALSE(outcome.lastSent);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(recorder.seen.empty());
 }
 
 TEST_F(OperationQueueTest, DestroyingQueueWakesAWaitingReportInsteadOfHanging) {
@@ -100,10 +137,12 @@ TEST_F(OperationQueueTest, DestroyingQueueWakesAWaitingReportInsteadOfHanging) {
     ReporterOutcome outcome;
     {
         orv::OperationQueue queue;
-        queue.addOperation(std::make_unique<Reporter>(&recorder, 0, "finishWith", outcome));
+        queue.addOperation(std::make_unique<Reporter>(&recorder, 0, outcome));
         // The main thread never runs its event loop, so the report cannot be handled.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(waitWithoutEvents([&] { return outcome.awaitsReport(); }));
     }
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_FALSE(outcome.lastSent);
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder.seen.empty());
 }
@@ -112,8 +151,8 @@ TEST_F(OperationQueueTest, ReportToDestroyedObserverIsDroppedWithoutHanging) {
     auto* recorder = new Recorder;
     ReporterOutcome outcome;
     orv::OperationQueue queue;
-    queue.addOperation(std::make_unique<Reporter>(recorder, 0, "finishWith", outcome));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    queue.addOperation(std::make_unique<Reporter>(recorder, 0, outcome));
+    ASSERT_TRUE(waitWithoutEvents([&] { return outcome.awaitsReport(); }));
     delete recorder;
     orv::test::processEventsUntil([&] { return outcome.ended.load(); }, std::chrono::seconds(5));
     EXPECT_TRUE(outcome.ended);
@@ -165,20 +204,21 @@ TEST_F(OperationQueueTest, OperationWithoutAThreadIsToldSoAndNothingIsThrown) {
 }
 
 // Sees whether the reporting operation had already gone on when the waiting report arrived.
-class EndWatcher : public QObject {
+class EndWatcher : public QObject, public StepObserver {
     Q_OBJECT
   public:
     ReporterOutcome outcome;
     std::vector<bool> endedWhenHandled;
-  public slots:
-    void finishWith(const QString&) { endedWhenHandled.push_back(outcome.ended.load()); }
+    void step(int) override {}
+    void finishWith(const QString&) override { endedWhenHandled.push_back(outcome.ended.load()); }
 };
 
 TEST_F(OperationQueueTest, WaitingReportBlocksWorkerUntilHandled) {
     EndWatcher watcher;
     orv::OperationQueue queue;
-    queue.addOperation(std::make_unique<Reporter>(&watcher, 0, "finishWith", watcher.outcome));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a wrong early return
+    queue.addOperation(std::make_unique<Reporter>(&watcher, 0, watcher.outcome));
+    // The report is queued and the worker blocked before the event loop runs it.
+    ASSERT_TRUE(waitWithoutEvents([&] { return watcher.outcome.awaitsReport(); }));
     orv::test::processEventsUntil([&] { return watcher.outcome.ended.load(); },
                                   std::chrono::seconds(5));
     EXPECT_EQ(watcher.endedWhenHandled, std::vector<bool>{false});

@@ -40,7 +40,7 @@ using test::readFile;
 using test::sha256Hex;
 
 // Records every report, in order, as text: "refresh N", "package PATH", "finish 0|1".
-class DownloadRecorder : public QObject {
+class DownloadRecorder : public QObject, public DownloadObserver {
     Q_OBJECT
   public:
     std::vector<std::string> events;
@@ -49,29 +49,32 @@ class DownloadRecorder : public QObject {
     bool finished = false;
     std::function<void()> onRefresh;
 
-  public slots:
-    void refreshUpdate(int percentage) {
+    void refreshUpdate(int percentage) override {
         events.push_back("refresh " + std::to_string(percentage));
         percentages.push_back(percentage);
         if (onRefresh) {
             onRefresh();
         }
     }
-    void startTransfer(int percentage) { kept.push_back(percentage); }
-    void finishPackage(const QString& path) { events.push_back("package " + path.toStdString()); }
-    void finishDownload(bool ok) {
+    void startTransfer(int percentage) override { kept.push_back(percentage); }
+    void finishPackage(const QString& path) override {
+        events.push_back("package " + path.toStdString());
+    }
+    void finishDownload(bool ok) override {
         events.push_back(std::string("finish ") + (ok ? "1" : "0"));
         finished = true;
     }
 };
 
-// Answers only finishDownload.
-class FinishOnlyObserver : public QObject {
+// Takes only the outcome.
+class FinishOnlyObserver : public QObject, public DownloadObserver {
     Q_OBJECT
   public:
     std::vector<bool> results;
-  public slots:
-    void finishDownload(bool ok) { results.push_back(ok); }
+    void startTransfer(int) override {}
+    void refreshUpdate(int) override {}
+    void finishPackage(const QString&) override {}
+    void finishDownload(bool ok) override { results.push_back(ok); }
 };
 
 void writeFile(const fs::path& path, const std::string& content) {
@@ -119,7 +122,7 @@ class DownloadTest : public ::testing::Test {
     OrvVersionUpdateOperation::Settings expectingPackage() const { return expecting(package_); }
 
     // Runs one download to its end and drains the reports still queued afterwards.
-    void download(QObject* observer, const std::string& address,
+    void download(ReportTarget<DownloadObserver> observer, const std::string& address,
                   OrvVersionUpdateOperation::Settings settings) {
         OperationQueue queue;
         queue.addOperation(
@@ -127,7 +130,7 @@ class DownloadTest : public ::testing::Test {
         ASSERT_TRUE(test::processEventsUntil([&] { return queue.operationCount() == 0; }));
         QCoreApplication::processEvents();
     }
-    void download(QObject* observer, const std::string& address) {
+    void download(ReportTarget<DownloadObserver> observer, const std::string& address) {
         download(observer, address, expectingPackage());
     }
 
@@ -465,7 +468,7 @@ TEST_F(DownloadTest, WriteErrorFailsAndRemovesTemporaryFile) {
     EXPECT_TRUE(listDir(downloads_).empty());
 }
 
-TEST_F(DownloadTest, ObserverWithoutProgressMethodsStillGetsOutcome) {
+TEST_F(DownloadTest, ObserverIgnoringProgressStillGetsOutcome) {
     FinishOnlyObserver observer;
     download(&observer, url("/packages/pkg.bin"));
     EXPECT_EQ(observer.results, std::vector<bool>{true});

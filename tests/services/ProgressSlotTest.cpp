@@ -21,25 +21,31 @@ class ProgressRecorder : public QObject {
   public:
     std::vector<std::string> events;
     std::vector<int> values;
+    std::vector<bool> awaited;
     std::vector<std::thread::id> threads;
     std::atomic<int> deliveries{0};
-  public slots:
-    void refreshUpdate(int value) {
+
+    void refreshUpdate(int value, bool wait = false) {
         ++deliveries;
         events.push_back("refresh " + std::to_string(value));
         values.push_back(value);
+        awaited.push_back(wait);
         threads.push_back(std::this_thread::get_id());
     }
-    void finishDownload(bool) { events.push_back("finish"); }
-    void wrongType(const QString&) { values.push_back(-1); }
+    void finishDownload() { events.push_back("finish"); }
 };
+
+ProgressSlot slotTo(ProgressRecorder* recorder) {
+    return ProgressSlot(recorder,
+                        [recorder](int value, bool wait) { recorder->refreshUpdate(value, wait); });
+}
 
 // The observer's thread is busy while the worker publishes: it then gets the newest value once,
 // not a backlog; a value published after a delivery gets a wake-up of its own.
 TEST(ProgressSlot, ABusyObserverGetsTheNewestValueOnce) {
     test::application();
     ProgressRecorder recorder;
-    ProgressSlot slot(&recorder, "refreshUpdate");
+    ProgressSlot slot = slotTo(&recorder);
     std::thread([&] {
         for (int value = 0; value <= 1000; ++value) {
             slot.publish(value);
@@ -59,10 +65,11 @@ TEST(ProgressSlot, ABusyObserverGetsTheNewestValueOnce) {
 TEST(ProgressSlot, ReportsSentAfterAValueArriveAfterIt) {
     test::application();
     ProgressRecorder recorder;
-    ProgressSlot slot(&recorder, "refreshUpdate");
+    ProgressSlot slot = slotTo(&recorder);
     slot.publish(99);
     slot.publish(100);
-    QMetaObject::invokeMethod(&recorder, "finishDownload", Qt::QueuedConnection, Q_ARG(bool, true));
+    QMetaObject::invokeMethod(
+        &recorder, [&recorder] { recorder.finishDownload(); }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"refresh 100", "finish"}));
@@ -73,7 +80,7 @@ TEST(ProgressSlot, ReportsSentAfterAValueArriveAfterIt) {
 TEST(ProgressSlot, ValuesArriveNewerEachTimeWhileBothThreadsRun) {
     test::application();
     ProgressRecorder recorder;
-    ProgressSlot slot(&recorder, "refreshUpdate");
+    ProgressSlot slot = slotTo(&recorder);
     constexpr int kLast = 200000;
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -99,20 +106,21 @@ TEST(ProgressSlot, ValuesArriveNewerEachTimeWhileBothThreadsRun) {
     EXPECT_EQ(recorder.values.back(), kLast);
 }
 
-TEST(ProgressSlot, NothingArrivesClosedOrWithoutMethod) {
+TEST(ProgressSlot, NothingArrivesClosedOrWithoutContextOrFunction) {
     test::application();
     ProgressRecorder recorder;
     {
-        ProgressSlot closed(&recorder, "refreshUpdate");
+        ProgressSlot closed = slotTo(&recorder);
         closed.publish(2);
         closed.close();  // even a value already on its way is dropped
         closed.publish(3);
-        ProgressSlot missing(&recorder, "noSuchMethod");
-        missing.publish(4);
-        ProgressSlot wrongType(&recorder, "wrongType");
-        wrongType.publish(5);
-        ProgressSlot none(nullptr, "refreshUpdate");
-        none.publish(6);
+        EXPECT_FALSE(closed.publishAndWait(4));
+        ProgressSlot noFunction(&recorder, nullptr);
+        noFunction.publish(5);
+        EXPECT_FALSE(noFunction.publishAndWait(6));
+        ProgressSlot none(nullptr, [&](int value, bool) { recorder.values.push_back(value); });
+        none.publish(7);
+        EXPECT_FALSE(none.publishAndWait(8));
     }
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -123,13 +131,72 @@ TEST(ProgressSlot, ObserverDestroyedBeforeDeliveryIsSkipped) {
     test::application();
     auto* gone = new ProgressRecorder;
     ProgressRecorder alive;
-    ProgressSlot toGone(gone, "refreshUpdate");
-    ProgressSlot toAlive(&alive, "refreshUpdate");
+    ProgressSlot toGone = slotTo(gone);
+    ProgressSlot toAlive = slotTo(&alive);
     toGone.publish(5);
     toAlive.publish(6);
     delete gone;  // the queued wake-up must not touch it (ASan checks)
     ASSERT_TRUE(test::processEventsUntil([&] { return !alive.values.empty(); }));
     EXPECT_EQ(alive.values, std::vector<int>{6});
+}
+
+// A waiting publisher goes on once its value has been delivered, and the delivery says that it
+// waits.
+TEST(ProgressSlot, AWaitingPublisherGoesOnOnceItsValueIsDelivered) {
+    test::application();
+    ProgressRecorder recorder;
+    std::atomic<bool> returned{false};
+    std::vector<bool> returnedWhenDelivered;
+    ProgressSlot slot(&recorder, [&](int value, bool wait) {
+        returnedWhenDelivered.push_back(returned.load());
+        recorder.refreshUpdate(value, wait);
+    });
+    bool delivered = false;
+    std::thread worker([&] {
+        delivered = slot.publishAndWait(2);
+        returned = true;
+    });
+    EXPECT_TRUE(test::processEventsUntil([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(recorder.values, std::vector<int>{2});
+    EXPECT_EQ(recorder.awaited, std::vector<bool>{true});
+    EXPECT_EQ(returnedWhenDelivered, std::vector<bool>{false});
+}
+
+// Closing the slot, or the context going, before or during the wait, ends it without a delivery.
+TEST(ProgressSlot, AWaitEndsWhenTheSlotClosesOrTheContextGoes) {
+    test::application();
+    struct Case {
+        const char* label;
+        bool closeSlot;  // else the context is deleted
+    };
+    for (const Case& c : {Case{"closed", true}, Case{"context gone", false}}) {
+        auto* recorder = new ProgressRecorder;
+        ProgressSlot slot = slotTo(recorder);
+        std::atomic<bool> waiting{false};
+        bool delivered = true;
+        std::thread worker([&] {
+            waiting = true;
+            delivered = slot.publishAndWait(3);
+        });
+        while (!waiting) {
+            std::this_thread::yield();
+        }
+        if (c.closeSlot) {
+            slot.close();
+        } else {
+            delete recorder;  // drops the queued wake-up
+            recorder = nullptr;
+        }
+        worker.join();  // hangs if the wait is not ended
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(delivered) << c.label;
+        if (recorder != nullptr) {
+            EXPECT_TRUE(recorder->values.empty()) << c.label;
+            delete recorder;
+        }
+    }
 }
 
 }  // namespace

@@ -105,14 +105,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AnnouncementRecorder : public QObject {
+class AnnouncementRecorder : public QObject, public DownloadObserver {
     Q_OBJECT
   public:
     bool finished = false;
-  public slots:
-    void refreshUpdate(int) {}
-    void finishPackage(const QString& path) { record("announce " + path.toStdString()); }
-    void finishDownload(bool) { finished = true; }
+    void startTransfer(int) override {}
+    void refreshUpdate(int) override {}
+    void finishPackage(const QString& path) override { record("announce " + path.toStdString()); }
+    void finishDownload(bool) override { finished = true; }
 };
 
 // The index of the first event equal to `event`, or of the first starting with it when

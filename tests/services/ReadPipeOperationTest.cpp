@@ -29,13 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class PipeRecorder : public QObject {
+class PipeRecorder : public QObject, public PipeObserver {
     Q_OBJECT
   public:
     std::vector<QString> messages;
     std::function<void()> whileHandling;
-  public slots:
-    void finishReadPipe(const QString& message) {
+    void finishReadPipe(const QString& message) override {
         messages.push_back(message);
         if (whileHandling) {
             whileHandling();
@@ -82,7 +81,7 @@ class PipeTest : public ::testing::Test {
   protected:
     void SetUp() override { test::application(); }
 
-    void start(QObject* observer) {
+    void start(ReportTarget<PipeObserver> observer) {
         queue_.addOperation(std::make_unique<ReadPipeOperation>(observer, path_.string()));
     }
     bool waitForFifo() {

@@ -71,16 +71,17 @@ class ControllerTest : public ::testing::Test {
 
     OrvAboutWindowController::Environment environment() {
         OrvAboutWindowController::Environment e;
-        e.makeCheckOperation = [this](QObject*, const std::string& version) {
+        e.makeCheckOperation = [this](ReportTarget<CheckObserver>, const std::string& version) {
             calls_.checks.push_back(version);
             return std::make_unique<InertOperation>();
         };
-        e.makeDownloadOperation = [this](QObject*, const VersionInfo& record) {
+        e.makeDownloadOperation = [this](ReportTarget<DownloadObserver>,
+                                         const VersionInfo& record) {
             calls_.downloads.push_back(record.versionURL());
             calls_.downloadRecords.push_back(record);
             return std::make_unique<InertOperation>();
         };
-        e.makePipeListener = [this](QObject*) {
+        e.makePipeListener = [this](ReportTarget<PipeObserver>) {
             ++calls_.pipeListeners;
             return std::make_unique<InertOperation>();
         };

@@ -81,7 +81,8 @@ class UpdateWorkflowTest : public ::testing::Test {
         const std::string pipe = dir_.filePath("pipe").toStdString();
         auto e = OrvAboutWindowController::Environment::system();
         e.makeCheckOperation = [url, keys = signingKeys_, replyKeys = replyKeys_](
-                                   QObject* observer, const std::string& version) {
+                                   ReportTarget<CheckObserver> observer,
+                                   const std::string& version) {
             VersionCheckClient::Settings settings = VersionCheckClient::defaultSettings();
             settings.serviceUrl = url;
             settings.signingKeys = keys;
@@ -89,7 +90,8 @@ class UpdateWorkflowTest : public ::testing::Test {
             return std::make_unique<OrvVersionCheckOperation>(observer, version, settings);
         };
         const std::string cache = dir_.filePath("cache/OrvBrowser").toStdString();
-        e.makeDownloadOperation = [downloads, cache](QObject* observer, const VersionInfo& record) {
+        e.makeDownloadOperation = [downloads, cache](ReportTarget<DownloadObserver> observer,
+                                                     const VersionInfo& record) {
             OrvVersionUpdateOperation::Settings settings;
             settings.verdict = PackageVerdict(record.size(), record.hash());
             settings.fileName = record.fileName();
@@ -98,7 +100,7 @@ class UpdateWorkflowTest : public ::testing::Test {
             return std::make_unique<OrvVersionUpdateOperation>(observer, record.versionURL(),
                                                                std::move(settings));
         };
-        e.makePipeListener = [pipe](QObject* observer) {
+        e.makePipeListener = [pipe](ReportTarget<PipeObserver> observer) {
             return std::make_unique<ReadPipeOperation>(observer, pipe);
         };
         e.isBrowserRunning = [] { return false; };
@@ -411,13 +413,12 @@ std::size_t threadCount() {
 }
 
 // Hands the pipe listener's reports on to the controller and counts them.
-class SignalCounter : public QObject {
+class SignalCounter : public QObject, public PipeObserver {
     Q_OBJECT
   public:
     explicit SignalCounter(OrvAboutWindowController*& controller) : controller_(controller) {}
     std::atomic<int> handled{0};
-  public slots:
-    void finishReadPipe(const QString& message) {
+    void finishReadPipe(const QString& message) override {
         controller_->finishReadPipe(message);
         ++handled;
     }
@@ -455,10 +456,11 @@ TEST_F(UpdateWorkflowTest, FloodOfSignalsWhileTheServiceStallsRunsOneCheck) {
     SignalCounter counter(target);
     auto e = environment();
     const std::string pipe = dir_.filePath("pipe").toStdString();
-    e.makePipeListener = [&counter, pipe](QObject*) {
+    e.makePipeListener = [&counter, pipe](ReportTarget<PipeObserver>) {
         return std::make_unique<ReadPipeOperation>(&counter, pipe);
     };
-    e.makeCheckOperation = [serviceUrl](QObject* observer, const std::string& version) {
+    e.makeCheckOperation = [serviceUrl](ReportTarget<CheckObserver> observer,
+                                        const std::string& version) {
         VersionCheckClient::Settings settings = VersionCheckClient::defaultSettings();
         settings.serviceUrl = *serviceUrl;
         // The stalled check must outlast the whole flood, however slow the machine.

@@ -50,10 +50,10 @@ class WindowTest : public ::testing::Test {
 
     static OrvAboutWindowController::Environment environment() {
         OrvAboutWindowController::Environment e;
-        e.makeCheckOperation = [](QObject*, const std::string&) {
+        e.makeCheckOperation = [](ReportTarget<CheckObserver>, const std::string&) {
             return std::make_unique<InertOperation>();
         };
-        e.makeDownloadOperation = [](QObject*, const VersionInfo&) {
+        e.makeDownloadOperation = [](ReportTarget<DownloadObserver>, const VersionInfo&) {
             return std::make_unique<InertOperation>();
         };
         e.storedVersion = [] { return QString("2.1.1620.400"); };

@@ -20,22 +20,15 @@ using namespace std::chrono_literals;
 using orv::OrvVersionCheckOperation;
 using orv::VersionInfo;
 
-class CheckObserver : public QObject {
+class CheckRecorder : public QObject, public orv::CheckObserver {
     Q_OBJECT
   public:
     std::optional<VersionInfo> received;
     bool onMainThread = false;
-  public slots:
-    void finishCheck(const orv::VersionInfo& info) {
+    void finishCheck(const VersionInfo& info) override {
         received = info;
         onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     }
-};
-
-class SilentObserver : public QObject {
-    Q_OBJECT
-  public slots:
-    void finishDownload(bool) {}
 };
 
 // A check that only its end or a cancel ends, never its idle time.
@@ -65,7 +58,7 @@ TEST_F(OrvVersionCheckOperationTest, ReportsTheRecordOnTheObserversThread) {
     });
     ASSERT_TRUE(loopback.start());
 
-    CheckObserver observer;
+    CheckRecorder observer;
     orv::OperationQueue queue;
     queue.addOperation(std::make_unique<OrvVersionCheckOperation>(&observer, "2.1.1620.400",
                                                                   settingsFor(loopback.url())));
@@ -85,7 +78,7 @@ TEST_F(OrvVersionCheckOperationTest, FailedCheckIsReportedToo) {
     loopback.server().Post(
         "/", [&](const httplib::Request&, httplib::Response& response) { response.status = 503; });
     ASSERT_TRUE(loopback.start());
-    CheckObserver observer;
+    CheckRecorder observer;
     orv::OperationQueue queue;
     queue.addOperation(
         std::make_unique<OrvVersionCheckOperation>(&observer, "2.1", settingsFor(loopback.url())));
@@ -95,7 +88,7 @@ TEST_F(OrvVersionCheckOperationTest, FailedCheckIsReportedToo) {
 }
 
 TEST_F(OrvVersionCheckOperationTest, CheckThatCannotStartIsReportedAsFailed) {
-    CheckObserver observer;
+    CheckRecorder observer;
     OrvVersionCheckOperation op(&observer, "2.1", settingsFor("http://127.0.0.1:1"));
     op.cannotStart();  // on the observer's thread: must not wait for itself
     orv::test::processEventsUntil([&] { return observer.received.has_value(); });
@@ -104,7 +97,7 @@ TEST_F(OrvVersionCheckOperationTest, CheckThatCannotStartIsReportedAsFailed) {
     EXPECT_TRUE(observer.onMainThread);
 }
 
-TEST_F(OrvVersionCheckOperationTest, ObserverWithoutFinishCheckGetsNothingAndTheOperationEnds) {
+TEST_F(OrvVersionCheckOperationTest, WithoutAnObserverTheCheckRunsAndEnds) {
     orv::test::LoopbackHttpServer loopback;
     std::atomic<int> requests{0};
     loopback.server().Post("/", [&](const httplib::Request&, httplib::Response& response) {
@@ -112,10 +105,9 @@ TEST_F(OrvVersionCheckOperationTest, ObserverWithoutFinishCheckGetsNothingAndThe
         response.set_content("{}", "application/json");
     });
     ASSERT_TRUE(loopback.start());
-    SilentObserver observer;
     orv::OperationQueue queue;
     queue.addOperation(
-        std::make_unique<OrvVersionCheckOperation>(&observer, "2.1", settingsFor(loopback.url())));
+        std::make_unique<OrvVersionCheckOperation>(nullptr, "2.1", settingsFor(loopback.url())));
     orv::test::processEventsUntil([&] { return queue.operationCount() == 0; });
     EXPECT_EQ(queue.operationCount(), 0u);
     EXPECT_EQ(requests.load(), 1);
@@ -130,7 +122,7 @@ TEST_F(OrvVersionCheckOperationTest, DestroyingTheQueueEndsAStalledCheck) {
         response.set_content(R"({"Flags": 1})", "application/json");
     });
     ASSERT_TRUE(loopback.start());
-    CheckObserver observer;
+    CheckRecorder observer;
     {
         orv::OperationQueue queue;
         queue.addOperation(std::make_unique<OrvVersionCheckOperation>(&observer, "2.1",

@@ -19,13 +19,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CountingObserver : public QObject {
+class CountingObserver : public QObject, public orv::CheckObserver {
     Q_OBJECT
   public:
     int checks = 0;
     int failures = 0;
-  public slots:
-    void finishCheck(const orv::VersionInfo& info) {
+    void finishCheck(const orv::VersionInfo& info) override {
         ++checks;
         failures += info.isConnectionError() ? 1 : 0;
     }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "updater/services/download/DownloadObserver.h"
+#include "updater/services/pipe/PipeObserver.h"
 #include "updater/services/tasks/OperationQueue.h"
+#include "updater/services/tasks/ReportTarget.h"
 #include "updater/shell/FirstPaintGate.h"
+#include "updater/versioncheck/CheckObserver.h"
 #include "updater/versioncheck/VersionInfo.h"
 #include "updater/workflow/UpdateState.h"
 
@@ -25,17 +29,23 @@ class StateView;
 
 // Drives the update window: runs the checks, the downloads and the pipe listener on its operation
 // queue, receives their reports on the main thread and keeps the workflow state.
-class OrvAboutWindowController : public QObject {
+class OrvAboutWindowController : public QObject,
+                                 public CheckObserver,
+                                 public DownloadObserver,
+                                 public PipeObserver {
     Q_OBJECT
   public:
     // What the controller asks of the world; tests replace parts of it.
     struct Environment {
-        std::function<std::unique_ptr<Operation>(QObject* observer, const std::string& version)>
+        std::function<std::unique_ptr<Operation>(ReportTarget<CheckObserver> observer,
+                                                 const std::string& version)>
             makeCheckOperation;
         // A download of the record's package, verified against the record.
-        std::function<std::unique_ptr<Operation>(QObject* observer, const VersionInfo& record)>
+        std::function<std::unique_ptr<Operation>(ReportTarget<DownloadObserver> observer,
+                                                 const VersionInfo& record)>
             makeDownloadOperation;
-        std::function<std::unique_ptr<Operation>(QObject* observer)> makePipeListener;
+        std::function<std::unique_ptr<Operation>(ReportTarget<PipeObserver> observer)>
+            makePipeListener;
         std::function<bool()> isBrowserRunning;
         std::function<std::int32_t()> currentTime;
         std::function<QString()> storedVersion;
@@ -77,17 +87,19 @@ class OrvAboutWindowController : public QObject {
     const std::optional<VersionInfo>& info() const { return info_; }
     const QString& destinationPackage() const { return destinationPackage_; }
 
-  public slots:
-    void finishCheck(const orv::VersionInfo& info);
-    void finishReadPipe(const QString& message);
-    void finishPackage(const QString& path);
-    void finishDownload(bool completed);
+    // CheckObserver
+    void finishCheck(const VersionInfo& info) override;
+    // PipeObserver
+    void finishReadPipe(const QString& message) override;
+    // DownloadObserver
+    void finishPackage(const QString& path) override;
+    void finishDownload(bool completed) override;
     // Moves the bar and remakes the progress line, at every report: the download sends only
     // reports that change them (ProgressPacing).
-    void refreshUpdate(int percentage);
-    // A response starts a body with `percentage` of the package kept from before (0, or
-    // kUnknownProgress, for a whole body).
-    void startTransfer(int percentage);
+    void refreshUpdate(int percentage) override;
+    void startTransfer(int percentage) override;
+
+  public slots:
     void installButtonPressed();
     void cancelButtonPressed();
     void alertDidEnd(int returnCode);

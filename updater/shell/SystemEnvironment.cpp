@@ -25,10 +25,12 @@ std::string standardFolder(QStandardPaths::StandardLocation location) {
 
 OrvAboutWindowController::Environment OrvAboutWindowController::Environment::system() {
     Environment environment;
-    environment.makeCheckOperation = [](QObject* observer, const std::string& version) {
+    environment.makeCheckOperation = [](ReportTarget<CheckObserver> observer,
+                                        const std::string& version) {
         return std::make_unique<OrvVersionCheckOperation>(observer, version);
     };
-    environment.makeDownloadOperation = [](QObject* observer, const VersionInfo& record) {
+    environment.makeDownloadOperation = [](ReportTarget<DownloadObserver> observer,
+                                           const VersionInfo& record) {
         OrvVersionUpdateOperation::Settings settings;
         // With signing keys the check has verified the offer that announced this size, digest
         // and name.
@@ -42,7 +44,7 @@ OrvAboutWindowController::Environment OrvAboutWindowController::Environment::sys
         return std::make_unique<OrvVersionUpdateOperation>(observer, record.versionURL(),
                                                            std::move(settings));
     };
-    environment.makePipeListener = [](QObject* observer) {
+    environment.makePipeListener = [](ReportTarget<PipeObserver> observer) {
         return std::make_unique<ReadPipeOperation>(observer);
     };
     environment.isBrowserRunning = [] { return isProcessRunning(UpdateDefaults::kBrowserName); };

@@ -4,11 +4,13 @@
 
 namespace orv {
 
-OrvVersionCheckOperation::OrvVersionCheckOperation(QObject* observer, std::string version)
+OrvVersionCheckOperation::OrvVersionCheckOperation(ReportTarget<CheckObserver> observer,
+                                                   std::string version)
     : OrvVersionCheckOperation(observer, std::move(version),
                                VersionCheckClient::defaultSettings()) {}
 
-OrvVersionCheckOperation::OrvVersionCheckOperation(QObject* observer, std::string version,
+OrvVersionCheckOperation::OrvVersionCheckOperation(ReportTarget<CheckObserver> observer,
+                                                   std::string version,
                                                    VersionCheckClient::Settings settings)
     : observer(observer), version_(std::move(version)), client_(std::move(settings)) {}
 
@@ -17,11 +19,11 @@ void OrvVersionCheckOperation::main() {
     if (isCancelled()) {
         return;
     }
-    report(observer, "finishCheck", Delivery::Wait, info);
+    report(observer, &CheckObserver::finishCheck, Delivery::Wait, info);
 }
 
 void OrvVersionCheckOperation::cannotStart() {
-    report(observer, "finishCheck", Delivery::NoWait, VersionCheckOutcome::failure());
+    report(observer, &CheckObserver::finishCheck, Delivery::NoWait, VersionCheckOutcome::failure());
 }
 
 }  // namespace orv

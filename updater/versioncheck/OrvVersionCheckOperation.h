@@ -1,10 +1,9 @@
 #pragma once
 
 #include "updater/services/tasks/Operation.h"
+#include "updater/services/tasks/ReportTarget.h"
+#include "updater/versioncheck/CheckObserver.h"
 #include "updater/versioncheck/VersionCheckClient.h"
-#include "updater/versioncheck/VersionInfo.h"
-
-#include <QObject>
 
 #include <optional>
 #include <string>
@@ -12,11 +11,11 @@
 namespace orv {
 
 // Asks the update service once whether a newer browser is offered and reports the record to the
-// observer's finishCheck(const orv::VersionInfo&), waiting until it has been handled.
+// observer's finishCheck, waiting until it has been handled.
 class OrvVersionCheckOperation : public Operation {
   public:
-    OrvVersionCheckOperation(QObject* observer, std::string version);
-    OrvVersionCheckOperation(QObject* observer, std::string version,
+    OrvVersionCheckOperation(ReportTarget<CheckObserver> observer, std::string version);
+    OrvVersionCheckOperation(ReportTarget<CheckObserver> observer, std::string version,
                              VersionCheckClient::Settings settings);
 
     void main() override;
@@ -30,11 +29,9 @@ class OrvVersionCheckOperation : public Operation {
     void wake() override { client_.cancel(); }
 
   private:
-    QObject* observer;
+    ReportTarget<CheckObserver> observer;
     std::string version_;
     VersionCheckClient client_;
 };
 
 }  // namespace orv
-
-Q_DECLARE_METATYPE(orv::VersionInfo)

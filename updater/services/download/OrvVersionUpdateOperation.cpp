@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -19,12 +18,6 @@
 namespace orv {
 
 namespace {
-
-std::int64_t steadyMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool isHttpAddress(const std::string& url) {
     return strncasecmp(url.c_str(), "http://", 7) == 0 ||
@@ -50,12 +43,12 @@ HttpTransfer::Options transferOptions(const OrvVersionUpdateOperation::Settings&
 
 }  // namespace
 
-OrvVersionUpdateOperation::OrvVersionUpdateOperation(QObject* observer, std::string url,
-                                                     Settings settings)
+OrvVersionUpdateOperation::OrvVersionUpdateOperation(ReportTarget<DownloadObserver> observer,
+                                                     std::string url, Settings settings)
     : sourceFileDownloadURL(std::move(url)),
       observer(observer),
       settings_(withDefaults(std::move(settings))),
-      progress_(observer, "refreshUpdate"),
+      progress_(observer),
       transfer_(transferOptions(settings_)) {
     writer_.setBlockWritten([this](std::uint64_t offset, std::vector<char>& block,
                                    std::size_t size) { digest_.written(offset, block, size); });
@@ -209,7 +202,7 @@ bool OrvVersionUpdateOperation::publish() {
 }
 
 void OrvVersionUpdateOperation::cannotStart() {
-    report(observer, "finishDownload", Delivery::NoWait, false);
+    report(observer, &DownloadObserver::finishDownload, Delivery::NoWait, false);
 }
 
 OrvVersionUpdateOperation::Transfer OrvVersionUpdateOperation::runTransfer() {
@@ -291,11 +284,8 @@ void OrvVersionUpdateOperation::didReceiveResponse(std::int64_t expectedContentL
     recivedDataLength = 0;
     contentDataLength = expectedContentLength;
     const int percentage = progress();
-    report(observer, "startTransfer", Delivery::NoWait, percentage);
-    if (pacing_.admits(ProgressPacing::Report::Response, percentage, std::time(nullptr),
-                       steadyMillis())) {
-        report(observer, "refreshUpdate", Delivery::Wait, percentage);
-    }
+    report(observer, &DownloadObserver::startTransfer, Delivery::NoWait, percentage);
+    progress_.response(percentage);
 }
 
 bool OrvVersionUpdateOperation::decideDestinationWithSuggestedFilename(
@@ -317,19 +307,8 @@ bool OrvVersionUpdateOperation::onData(const char* data, std::size_t length) {
         return fail(writeFailure());
     }
     recivedDataLength += std::int64_t(length);
-    const int percentage = progress();
-    if (pacing_.admits(ProgressPacing::Report::Block, percentage, std::time(nullptr),
-                       steadyMillis())) {
-        progress_.publish(percentage);
-    }
+    progress_.block(progress());
     return true;
-}
-
-std::chrono::milliseconds OrvVersionUpdateOperation::onTurn() {
-    if (const std::optional<int> held = pacing_.heldBack(steadyMillis())) {
-        progress_.publish(*held);
-    }
-    return pacing_.holdsBack() ? ProgressPacing::kShortestGap : std::chrono::milliseconds::max();
 }
 
 FailureReason OrvVersionUpdateOperation::writeFailure() const {
@@ -345,14 +324,17 @@ bool OrvVersionUpdateOperation::fail(FailureReason reason) {
 
 void OrvVersionUpdateOperation::didFailWithError() {
     partial_.unlock();  // whoever reacts to the outcome may start the next download
+    progress_.end();
     qCInfo(downloadLog, "download failed: %s", failure_.text().c_str());
-    report(observer, "finishDownload", Delivery::Wait, false);
+    report(observer, &DownloadObserver::finishDownload, Delivery::Wait, false);
 }
 
 void OrvVersionUpdateOperation::downloadDidFinish() {
     partial_.unlock();  // whoever reacts to the outcome may start the next download
-    report(observer, "finishPackage", Delivery::Wait, QString::fromStdString(destinationFilename));
-    report(observer, "finishDownload", Delivery::Wait, true);
+    progress_.end();
+    report(observer, &DownloadObserver::finishPackage, Delivery::Wait,
+           QString::fromStdString(destinationFilename));
+    report(observer, &DownloadObserver::finishDownload, Delivery::Wait, true);
 }
 
 }  // namespace orv

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "updater/services/digest/StreamingDigest.h"
 #include "updater/services/download/BodyPlacement.h"
+#include "updater/services/download/DownloadObserver.h"
+#include "updater/services/download/PacedProgress.h"
+#include "updater/services/download/PackageFileWriter.h"
+#include "updater/services/download/PartialDownload.h"
 #include "updater/services/failure/FailureReason.h"
 #include "updater/services/net/HttpTransfer.h"
-#include "updater/services/tasks/Operation.h"
-#include "updater/services/download/PackageFileWriter.h"
 #include "updater/services/signature/PackageVerdict.h"
-#include "updater/services/download/PartialDownload.h"
-#include "updater/services/download/ProgressPacing.h"
-#include "updater/services/download/ProgressSlot.h"
-#include "updater/services/digest/StreamingDigest.h"
-
-#include <QObject>
+#include "updater/services/tasks/Operation.h"
+#include "updater/services/tasks/ReportTarget.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,7 +20,7 @@
 namespace orv {
 
 // Downloads the installation package at an http or https address into a download folder and
-// reports progress and outcome to its observer:
+// reports progress and outcome to its DownloadObserver:
 //   startTransfer(int percentage)  at every response, before its refreshUpdate: the percentage
 //                                  kept from an earlier transfer (0 for a whole body),
 //   refreshUpdate(int percentage)  at every response (waiting) and for each block that changes
@@ -71,7 +70,8 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     // Largest block one receive hands over (libcurl's receive buffer; its default is 16 KiB).
     static constexpr long kReceiveBlockSize = 512 * 1024;
 
-    OrvVersionUpdateOperation(QObject* observer, std::string url, Settings settings);
+    OrvVersionUpdateOperation(ReportTarget<DownloadObserver> observer, std::string url,
+                              Settings settings);
     ~OrvVersionUpdateOperation() override;
 
     void main() override;
@@ -90,8 +90,6 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     bool onResponse(const HttpTransfer::Response& response) override;
     // Stores a block of the body and reports the progress.
     bool onData(const char* data, std::size_t length) override;
-    // Hands over a progress change the pacing held back, once its gap has passed.
-    std::chrono::milliseconds onTurn() override;
 
     void didReceiveResponse(std::int64_t expectedContentLength);
     bool decideDestinationWithSuggestedFilename(const std::string& suggestedFilename);
@@ -123,13 +121,11 @@ class OrvVersionUpdateOperation : public Operation, private HttpTransfer::Receiv
     std::int64_t recivedDataLength = 0;
     std::string destinationFilename;
     std::string sourceFileDownloadURL;
-    QObject* observer = nullptr;
+    ReportTarget<DownloadObserver> observer;
     Settings settings_;
 
-    // A block's progress report, when the pacing admits it, goes through the slot and never
-    // waits; the response's report waits.
-    ProgressPacing pacing_;
-    ProgressSlot progress_{nullptr, "refreshUpdate"};
+    // Every progress report: a block's never waits, the response's waits.
+    PacedProgress progress_{nullptr};
 
     // State of the running transfer (worker thread only).
     HttpTransfer transfer_;

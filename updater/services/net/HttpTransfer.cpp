@@ -257,10 +257,7 @@ FailureReason HttpTransfer::run() {
             left = std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(
                                       options_.deadline - (now - started_)));
         }
-        const auto longest = std::max(
-            std::chrono::milliseconds(1),
-            receiver_ != nullptr ? std::min(kLongestWait, receiver_->onTurn()) : kLongestWait);
-        const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, longest.count()));
+        const int waitMs = int(std::clamp<long long>(left.count() + 1, 1, kLongestWait.count()));
         if (const CURLMcode polled = curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
             polled != CURLM_OK) {
             return CurlFailure::reason(polled);

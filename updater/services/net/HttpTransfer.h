@@ -69,8 +69,6 @@ class HttpTransfer {
         virtual bool onResponse(const Response& response) = 0;
         // A block of its body; false ends the transfer.
         virtual bool onData(const char* bytes, std::size_t length) = 0;
-        // Between two waits for the network: how long the next wait may last at most.
-        virtual std::chrono::milliseconds onTurn() { return std::chrono::milliseconds::max(); }
     };
 
     struct Result {

@@ -110,7 +110,7 @@ void awaitWriterClose(int fd, int wakeFd) {
 
 }  // namespace
 
-ReadPipeOperation::ReadPipeOperation(QObject* observer, std::string path)
+ReadPipeOperation::ReadPipeOperation(ReportTarget<PipeObserver> observer, std::string path)
     : observer(observer), path_(std::move(path)) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -147,7 +147,7 @@ void ReadPipeOperation::main() {
             continue;
         }
         refusal = nullptr;
-        report(observer, "finishReadPipe", Delivery::Wait, read.message);
+        report(observer, &PipeObserver::finishReadPipe, Delivery::Wait, read.message);
     }
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "updater/services/pipe/PipeObserver.h"
 #include "updater/services/tasks/Operation.h"
+#include "updater/services/tasks/ReportTarget.h"
 
-#include <QObject>
 #include <QString>
 
 #include <string>
 
 namespace orv {
 
-// Listens on a named pipe for signals from the browser and reports each one to its observer as
-// finishReadPipe(QString message), waiting until it is handled; the message is a null QString
+// Listens on a named pipe for signals from the browser and reports each one to its observer's
+// finishReadPipe, waiting until it is handled; the message is a null QString
 // when its bytes are not UTF-8. One open-write-close by a writer is one signal, and one read
 // takes all a single write of up to PIPE_BUF bytes put there: its first kBufferSize bytes are the
 // message, the rest is dropped with it.
@@ -40,7 +41,8 @@ class ReadPipeOperation : public Operation {
         const char* refusal = nullptr;  // why the path is Unavailable
     };
 
-    explicit ReadPipeOperation(QObject* observer, std::string path = kDefaultPath);
+    explicit ReadPipeOperation(ReportTarget<PipeObserver> observer,
+                               std::string path = kDefaultPath);
     ~ReadPipeOperation() override;
 
     void main() override;
@@ -59,7 +61,7 @@ class ReadPipeOperation : public Operation {
     void wake() override;
 
   private:
-    QObject* observer = nullptr;
+    ReportTarget<PipeObserver> observer;
     std::string path_;
     int wakeFd_ = -1;
 };

@@ -24,18 +24,9 @@ void Operation::cancel() {
     wake();
 }
 
-QMetaMethod Operation::observerMethod(const QObject* observer, const char* name) {
-    if (observer == nullptr) {
-        return {};
-    }
-    const QMetaObject* meta = observer->metaObject();
-    for (int i = 0; i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() != QMetaMethod::Signal && method.name() == name) {
-            return method;
-        }
-    }
-    return {};
+bool Operation::awaitsReport() const {
+    std::lock_guard lock(waitMutex_);
+    return waiting_ != nullptr;
 }
 
 bool Operation::waitFor(const std::shared_ptr<Latch>& latch) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMetaMethod>
+#include "updater/services/tasks/ReportTarget.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -14,10 +15,10 @@ namespace orv {
 
 // A unit of work that an OperationQueue runs once on a worker thread.
 //
-// An operation reaches its observer only through reports: a call of one of the observer's
-// invokable methods, made on the observer's thread, in the order the reports are sent. A report
-// is sent only when the observer has a method of that name. A waiting report blocks the worker
-// until the observer has handled it, or until the operation is cancelled.
+// An operation reaches its observer only through reports: a call of one of the methods of the
+// observer's interface, made on the observer's thread, in the order the reports are sent. A
+// waiting report blocks the worker until the observer has handled it, or until the operation is
+// cancelled.
 class Operation {
   public:
     Operation() = default;
@@ -35,18 +36,17 @@ class Operation {
     // thread.
     void cancel();
     bool isCancelled() const { return cancelled_->load(); }
-
-    // The observer's invokable method (slot or Q_INVOKABLE) called `name`, or an invalid one.
-    // Its parameters must be the report's argument types.
-    static QMetaMethod observerMethod(const QObject* observer, const char* name);
+    // Whether the worker is blocked in a waiting report.
+    bool awaitsReport() const;
 
   protected:
     enum class Delivery { NoWait, Wait };
 
-    // Calls observer->name(args...) on the observer's thread. Returns false when the report was
-    // not sent (no observer, no such method) or, when waiting, was not handled before cancel().
-    template <typename... Args>
-    bool report(QObject* observer, const char* name, Delivery delivery, const Args&... args);
+    // Calls (observer->*method)(args...) on the observer's thread. Returns false when the report
+    // was not sent (no observer) or, when waiting, was not handled before cancel().
+    template <typename Interface, typename... Params, typename... Args>
+    bool report(const ReportTarget<Interface>& target, void (Interface::*method)(Params...),
+                Delivery delivery, const Args&... args);
 
     // Interrupts whatever the operation is blocked in. Runs on the thread that cancels.
     virtual void wake() {}
@@ -72,26 +72,24 @@ class Operation {
 
     // Shared with queued reports, so that none is delivered once the operation is cancelled.
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
-    std::mutex waitMutex_;
+    mutable std::mutex waitMutex_;
     std::shared_ptr<Latch> waiting_;
 };
 
-template <typename... Args>
-bool Operation::report(QObject* observer, const char* name, Delivery delivery,
-                       const Args&... args) {
-    const QMetaMethod method = observerMethod(observer, name);
-    if (isCancelled() || !method.isValid() || method.parameterCount() != int(sizeof...(Args))) {
+template <typename Interface, typename... Params, typename... Args>
+bool Operation::report(const ReportTarget<Interface>& target, void (Interface::*method)(Params...),
+                       Delivery delivery, const Args&... args) {
+    if (isCancelled() || target.context() == nullptr) {
         return false;
     }
     auto latch = std::make_shared<Latch>();
     auto setter = std::make_shared<LatchSetter>(latch);
-    QPointer<QObject> target(observer);
+    QPointer<QObject> context(target.context());
     QMetaObject::invokeMethod(
-        observer,
-        [target, method, setter, cancelled = cancelled_, args...]() {
-            if (target && !cancelled->load()) {
-                method.invoke(target.data(), Qt::DirectConnection,
-                              QArgument<Args>(QMetaType::fromType<Args>().name(), args)...);
+        target.context(),
+        [context, observer = target.observer(), method, setter, cancelled = cancelled_, args...]() {
+            if (context && !cancelled->load()) {
+                (observer->*method)(args...);
                 setter->latch->handled.store(true);
             }
         },
