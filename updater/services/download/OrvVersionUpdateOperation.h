@@ -24,7 +24,7 @@ namespace orv {
 //   startTransfer(int percentage)  at every response, before its refreshUpdate: the percentage
 //                                  kept from an earlier transfer (0 for a whole body),
 //   refreshUpdate(int percentage)  at every response (waiting) and for each block that changes
-//                                  what the window shows (ProgressPacing; not waiting, and only
+//                                  what the window shows (PacedProgress; not waiting, and only
 //                                  the newest when the observer's thread falls behind),
 //   finishPackage(QString path)    once the package is verified and stored, before finishDownload
 //                                  (waiting),

@@ -55,7 +55,7 @@ void PacedProgress::deliverHeldBack(const std::shared_ptr<State>& state) {
     if (const std::optional<int> held = state->pacing.heldBack(steadyMillis())) {
         state->observer->refreshUpdate(*held);
     } else {
-        awaitGap(state);  // a newer change went and is held back in turn
+        awaitGap(state);  // the gap after a newer change has not passed yet
     }
 }
 
