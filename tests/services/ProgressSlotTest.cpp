@@ -164,39 +164,29 @@ TEST(ProgressSlot, AWaitingPublisherGoesOnOnceItsValueIsDelivered) {
     EXPECT_EQ(returnedWhenDelivered, std::vector<bool>{false});
 }
 
-// Closing the slot, or the context going, before or during the wait, ends it without a delivery.
-TEST(ProgressSlot, AWaitEndsWhenTheSlotClosesOrTheContextGoes) {
+// Closing the slot, before or during the wait, ends it without a delivery.
+TEST(ProgressSlot, ClosingEndsAWait) {
     test::application();
-    struct Case {
-        const char* label;
-        bool closeSlot;  // else the context is deleted
-    };
-    for (const Case& c : {Case{"closed", true}, Case{"context gone", false}}) {
-        auto* recorder = new ProgressRecorder;
-        ProgressSlot slot = slotTo(recorder);
-        std::atomic<bool> waiting{false};
-        bool delivered = true;
-        std::thread worker([&] {
-            waiting = true;
-            delivered = slot.publishAndWait(3);
-        });
-        while (!waiting) {
-            std::this_thread::yield();
-        }
-        if (c.closeSlot) {
-            slot.close();
-        } else {
-            delete recorder;  // drops the queued wake-up
-            recorder = nullptr;
-        }
-        worker.join();  // hangs if the wait is not ended
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(delivered) << c.label;
-        if (recorder != nullptr) {
-            EXPECT_TRUE(recorder->values.empty()) << c.label;
-            delete recorder;
-        }
-    }
+    ProgressRecorder recorder;
+    ProgressSlot slot = slotTo(&recorder);
+    bool delivered = true;
+    std::thread worker([&] { delivered = slot.publishAndWait(3); });
+    slot.close();
+    worker.join();  // hangs if the wait is not ended
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(recorder.values.empty());
+}
+
+// Once the context is gone (its queued wake-up dropped with it), nothing would deliver: a wait
+// ends at once.
+TEST(ProgressSlot, AWaitEndsOnceTheContextIsGone) {
+    test::application();
+    auto* recorder = new ProgressRecorder;
+    ProgressSlot slot = slotTo(recorder);
+    slot.publish(3);
+    delete recorder;                       // drops the queued wake-up
+    EXPECT_FALSE(slot.publishAndWait(4));  // on the context's own thread: hangs if it waits
 }
 
 }  // namespace
