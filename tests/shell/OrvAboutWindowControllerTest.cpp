@@ -214,7 +214,7 @@ TEST_F(ControllerTest, TheCheckRunsOnlyOnceTheWindowHasBeenPainted) {
     PaintWatch watch(started);
     window_->installEventFilter(&watch);
     OrvAboutWindowController::Environment e = environment();
-    e.makeCheckOperation = [&started](QObject*, const std::string&) {
+    e.makeCheckOperation = [&started](ReportTarget<CheckObserver>, const std::string&) {
         return std::make_unique<NotingOperation>(started);
     };
     controller_ =
