@@ -132,6 +132,8 @@ class LaunchTest : public ::testing::Test {
         }
         process.setProcessEnvironment(environment);
         process.start();
+        // Running from here on, unless it failed to start or ends: no test sees "Starting".
+        process.waitForStarted();
         return &process;
     }
     QString settingsFile() const { return folders_.config() + "/OrvBrowser/OrvUpdater.conf"; }
