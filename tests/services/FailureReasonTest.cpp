@@ -4,12 +4,12 @@
 
 #include "tests/services/TestSupport.h"
 #include "tests/support/FileSizeLimit.h"
-#include "updater/services/net/CurlFailure.h"
+#include "updater/services/download/PackageFileWriter.h"
 #include "updater/services/failure/FailureReason.h"
 #include "updater/services/files/FileLock.h"
-#include "updater/services/net/HttpTransfer.h"
-#include "updater/services/download/PackageFileWriter.h"
 #include "updater/services/files/PrivateFolder.h"
+#include "updater/services/net/CurlFailure.h"
+#include "updater/services/net/HttpTransfer.h"
 
 #include <gtest/gtest.h>
 

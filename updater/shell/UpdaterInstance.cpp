@@ -1,7 +1,7 @@
 #include "updater/shell/UpdaterInstance.h"
 
-#include "updater/services/tasks/LogCategories.h"
 #include "updater/services/files/PrivateFolder.h"
+#include "updater/services/tasks/LogCategories.h"
 #include "updater/shell/UpdateDefaults.h"
 
 #include <sys/stat.h>
