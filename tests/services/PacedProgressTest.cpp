@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QObject>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -66,6 +68,43 @@ TEST(PacedProgress, AChangeHeldBackGoesAfterTheGapUnlessTheTransferEnded) {
         }
         EXPECT_TRUE(checked) << c.label << ": the block never came within the gap";
     }
+}
+
+// Counts the calls posted to an object (the slot's wake-ups).
+class PostedCallCounter : public QObject {
+  public:
+    int calls = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        calls += event->type() == QEvent::MetaCall;
+        return false;
+    }
+};
+
+// Blocks that change neither the percentage nor the second wake the window's thread once, not
+// once each; the same percentage in a later second goes again (its time left may differ).
+TEST(PacedProgress, BlocksThatChangeNothingShownWakeNothing) {
+    test::application();
+    PercentageRecorder recorder;
+    PostedCallCounter counter;
+    recorder.installEventFilter(&counter);
+    PacedProgress progress(&recorder);
+    // Start right after a second begins, so that a thousand blocks fit in it.
+    const std::time_t first = std::time(nullptr);
+    ASSERT_TRUE(test::processEventsUntil([&] { return std::time(nullptr) != first; }));
+    const std::time_t second = std::time(nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        progress.block(7);
+        QCoreApplication::processEvents();
+    }
+    if (std::time(nullptr) == second) {  // else a loaded machine took more than the second
+        EXPECT_EQ(counter.calls, 1);
+        EXPECT_EQ(recorder.percentages, std::vector<int>{7});
+    }
+    const std::size_t shown = recorder.percentages.size();
+    const std::time_t last = std::time(nullptr);
+    ASSERT_TRUE(test::processEventsUntil([&] { return std::time(nullptr) != last; }));
+    progress.block(7);
+    EXPECT_TRUE(test::processEventsUntil([&] { return recorder.percentages.size() == shown + 1; }));
 }
 
 // Cancelling wakes a response that waits for an observer thread that never takes it.

@@ -25,6 +25,20 @@ PacedProgress::PacedProgress(ReportTarget<DownloadObserver> observer)
     state_->observer = observer.observer();
 }
 
+void PacedProgress::block(int percentage) {
+    const std::pair<int, std::int64_t> block{percentage, std::time(nullptr)};
+    if (lastBlock_ == block) {
+        return;
+    }
+    lastBlock_ = block;
+    slot_.publish(percentage);
+}
+
+bool PacedProgress::response(int percentage) {
+    lastBlock_.reset();
+    return slot_.publishAndWait(percentage);
+}
+
 void PacedProgress::close() {
     state_->ended = true;
     slot_.close();

@@ -8,7 +8,10 @@
 #include <QPointer>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace orv {
 
@@ -20,11 +23,12 @@ class PacedProgress {
   public:
     explicit PacedProgress(ReportTarget<DownloadObserver> observer);
 
-    // A block's percentage; never waits.
-    void block(int percentage) { slot_.publish(percentage); }
+    // A block's percentage; never waits. The window draws a percentage in a second: a block that
+    // changes neither since the last one handed over does not wake the observer's thread.
+    void block(int percentage);
     // A response's percentage, always shown: waits until the observer has it. False when it was
     // not delivered (closed, observer gone).
-    bool response(int percentage) { return slot_.publishAndWait(percentage); }
+    bool response(int percentage);
     // No held-back change goes after this; percentages already handed over still do.
     void end() { state_->ended = true; }
     // Nothing goes after this, and a waiting response() returns. Safe from any thread.
@@ -45,6 +49,8 @@ class PacedProgress {
 
     std::shared_ptr<State> state_ = std::make_shared<State>();
     ProgressSlot slot_;
+    // The publisher's thread only: the last block handed over, and its wall-clock second.
+    std::optional<std::pair<int, std::int64_t>> lastBlock_;
 };
 
 }  // namespace orv
