@@ -220,6 +220,14 @@ TEST(StreamingDigest, AWriterGainingOnTheDigestYieldsItsCore) {
         const std::string path = (dir.path() / "partial").string();
         const std::vector<char> data = bytes(2 * StreamingDigest::kGainWindow + MiB, 13);
         StreamingDigest digest;
+        // The digest first reads back a kept MiB; held there, it hashes nothing while the writer
+        // goes on, however fast either is.
+        {
+            PackageFileWriter first;
+            ASSERT_TRUE(first.open(path, 0));
+            ASSERT_TRUE(first.write(data.data(), MiB));
+            ASSERT_TRUE(first.close());
+        }
         std::atomic<bool> held{!digestKeepsUp};
         digest.setBeforeReadBack([&held] {
             while (held.load()) {
@@ -234,11 +242,11 @@ TEST(StreamingDigest, AWriterGainingOnTheDigestYieldsItsCore) {
             PackageFileWriter writer;
             writer.setBlockWritten([&](std::uint64_t offset, std::vector<char>& block,
                                        std::size_t size) { digest.written(offset, block, size); });
-            if (!writer.open(path, 0) || !digest.start(path, 0)) {
+            if (!writer.open(path, MiB) || !digest.start(path, MiB)) {
                 return;
             }
             niceBefore = ::getpriority(PRIO_PROCESS, ::gettid());
-            for (std::size_t at = 0; at < data.size(); at += MiB) {
+            for (std::size_t at = MiB; at < data.size(); at += MiB) {
                 if (!writer.write(data.data() + at, std::min(MiB, data.size() - at))) {
                     return;
                 }
