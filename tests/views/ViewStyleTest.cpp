@@ -1,5 +1,7 @@
 #include "updater/views/ViewStyle.h"
 
+#include "updater/resources/TranslationLoader.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
@@ -58,6 +60,42 @@ TEST(ViewStyleTest, ArialResolvesToArialOrAMetricCompatibleFace) {
     const QString resolved = QFontInfo(font).family();
     EXPECT_TRUE(resolved == QLatin1String("Arial") || resolved == QLatin1String("Liberation Sans"))
         << qPrintable(resolved);
+}
+
+// Only a Chinese, Japanese or Korean window names a CJK face: naming one anywhere else opens its
+// several MiB for text the system font already draws.
+TEST(ViewStyleTest, OnlyCJKLanguagesNameTheirCJKFace) {
+    struct Case {
+        const char* locale;
+        const char* cjkFamily;  // empty: no CJK face named
+    };
+    const Case cases[] = {{"en_US", ""},
+                          {"de_DE", ""},
+                          {"ar_EG", ""},
+                          {"zh_CN", "Noto Sans CJK SC"},
+                          {"zh_TW", "Noto Sans CJK TC"},
+                          {"ja_JP", "Noto Sans CJK JP"},
+                          {"ko_KR", "Noto Sans CJK KR"}};
+    const QFont original = QGuiApplication::font();
+    for (const Case& c : cases) {
+        TranslationLoader::install(QLocale(QString::fromLatin1(c.locale)));
+        QGuiApplication::setFont(original);
+        ViewStyle::applyApplicationFont();
+        const QStringList application = QGuiApplication::font().families();
+        const QStringList link = ViewStyle::arialFont(11).families();
+        const bool cjk = *c.cjkFamily != '\0';
+        const auto namesCJK = [](const QStringList& families) {
+            return families.filter(QStringLiteral("CJK")).join(QLatin1Char(','));
+        };
+        EXPECT_EQ(namesCJK(application).toStdString(), c.cjkFamily) << c.locale;
+        EXPECT_EQ(namesCJK(link).toStdString(), c.cjkFamily) << c.locale;
+        // There the CJK face leads the link, so that its underline clears the CJK glyphs.
+        if (cjk) {
+            EXPECT_EQ(link.value(0).toStdString(), c.cjkFamily) << c.locale;
+        }
+    }
+    TranslationLoader::uninstall();
+    QGuiApplication::setFont(original);
 }
 
 }  // namespace

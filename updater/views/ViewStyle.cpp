@@ -40,6 +40,11 @@ bool ViewStyle::cjkFirst() {
 }
 
 void ViewStyle::applyApplicationFont() {
+    // Elsewhere the system's fallback finds a face for a glyph the system font lacks; naming the
+    // CJK face here would open it (several MiB) for every window.
+    if (!cjkFirst()) {
+        return;
+    }
     QFont font = QGuiApplication::font();
     font.setFamilies({QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), cjkFamily()});
     QGuiApplication::setFont(font);
@@ -58,8 +63,9 @@ QFont ViewStyle::arialFont(int size) {
     // The underline is placed by the first face. CJK glyphs reach further below the baseline
     // than Latin ones, so in Chinese, Japanese and Korean the CJK face leads and the underline
     // clears them; elsewhere it only stands in for glyphs the Latin face lacks.
-    font.setFamilies(cjkFirst() ? QStringList{cjkFamily(), family}
-                                : QStringList{family, cjkFamily()});
+    if (cjkFirst()) {
+        font.setFamilies({cjkFamily(), family});
+    }
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(size);
     return font;
