@@ -235,7 +235,8 @@ int windowRun(int argc, char** argv) {
     record.setSize(std::strtoull(argv[3], nullptr, 10));
     record.setHash(argv[4]);
 
-    auto environment = orv::OrvAboutWindowController::Environment::system();
+    auto environment =
+        orv::OrvAboutWindowController::Environment::system(&orv::linkedNetworkOperations);
     environment.makeCheckOperation = [](orv::ReportTarget<orv::CheckObserver>, const std::string&) {
         return std::make_unique<InertOperation>();
     };

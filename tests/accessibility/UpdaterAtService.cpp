@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     orv::UpdateApplication::prepare(QLocale());
     orv::QuitOnSignal quitOnSignal;
-    auto environment = orv::OrvAboutWindowController::Environment::system();
+    auto environment =
+        orv::OrvAboutWindowController::Environment::system(&orv::linkedNetworkOperations);
     environment.makeCheckOperation = [settings](orv::ReportTarget<orv::CheckObserver> observer,
                                                 const std::string& version) {
         return std::make_unique<orv::OrvVersionCheckOperation>(observer, version, settings);

@@ -177,7 +177,7 @@ check "QtWebKit page of an origin not configured reads nothing" \
 purge_removes_everything() {
     "${apt_get[@]}" purge "${packages[@]}" >"$work/purge.log" 2>&1 || return 1
     ! installed orv-updater && ! installed orv-login-check-plugin &&
-        [[ ! -e /usr/bin/OrvUpdater && ! -e $installed_plugin ]] &&
+        [[ ! -e /usr/bin/OrvUpdater && ! -e /usr/lib/orv-updater && ! -e $installed_plugin ]] &&
         [[ ! -e /usr/share/applications/OrvUpdater.desktop ]]
 }
 check "purge removes both packages" purge_removes_everything

@@ -79,7 +79,7 @@ class UpdateWorkflowTest : public ::testing::Test {
         const std::string url = "http://127.0.0.1:" + std::to_string(simulator_->port());
         const std::string downloads = dir_.filePath("Downloads").toStdString();
         const std::string pipe = dir_.filePath("pipe").toStdString();
-        auto e = OrvAboutWindowController::Environment::system();
+        auto e = OrvAboutWindowController::Environment::system(&linkedNetworkOperations);
         e.makeCheckOperation = [url, keys = signingKeys_, replyKeys = replyKeys_](
                                    ReportTarget<CheckObserver> observer,
                                    const std::string& version) {

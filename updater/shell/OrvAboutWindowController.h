@@ -5,6 +5,7 @@
 #include "updater/services/tasks/OperationQueue.h"
 #include "updater/services/tasks/ReportTarget.h"
 #include "updater/shell/FirstPaintGate.h"
+#include "updater/shell/NetworkModule.h"
 #include "updater/versioncheck/CheckObserver.h"
 #include "updater/versioncheck/VersionInfo.h"
 #include "updater/workflow/UpdateState.h"
@@ -62,7 +63,9 @@ class OrvAboutWindowController : public QObject,
         // window is not active; none: the window tells it when it is next active.
         std::function<QDBusConnection()> notificationBus;
 
-        static Environment system();
+        // Where the check and the download come from: a loader of the network operations.
+        using NetworkSource = const NetworkOperations* (*)();
+        static Environment system(NetworkSource network = &NetworkModule::operations);
     };
 
     // Creates the queue and starts the pipe listener.

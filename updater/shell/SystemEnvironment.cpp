@@ -1,14 +1,16 @@
 // The controller's environment on a real desktop.
-#include "updater/services/download/OrvVersionUpdateOperation.h"
 #include "updater/services/pipe/ReadPipeOperation.h"
 #include "updater/services/process/PelProcessInfo.h"
+#include "updater/shell/DeferredOperation.h"
+#include "updater/shell/NetworkModule.h"
 #include "updater/shell/OrvAboutWindowController.h"
 #include "updater/shell/PackageOpener.h"
 #include "updater/shell/UpdateDefaults.h"
-#include "updater/versioncheck/OrvVersionCheckOperation.h"
+#include "updater/versioncheck/VersionCheckOutcome.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
+#include <QMetaObject>
+#include <QPointer>
 
 #include <ctime>
 
@@ -16,33 +18,45 @@ namespace orv {
 
 namespace {
 
-// Empty when the desktop names none.
-std::string standardFolder(QStandardPaths::StandardLocation location) {
-    return QStandardPaths::writableLocation(location).toStdString();
+// Queues (observer->*method)(args...) on the observer's thread, for an operation that never ran.
+template <typename Interface, typename... Params, typename... Args>
+std::function<void()> reportLater(ReportTarget<Interface> target,
+                                  void (Interface::*method)(Params...), Args... args) {
+    return [target, method, args...] {
+        QPointer<QObject> context(target.context());
+        QMetaObject::invokeMethod(
+            target.context(),
+            [context, observer = target.observer(), method, args...] {
+                if (context) {
+                    (observer->*method)(args...);
+                }
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 }  // namespace
 
-OrvAboutWindowController::Environment OrvAboutWindowController::Environment::system() {
+OrvAboutWindowController::Environment OrvAboutWindowController::Environment::system(
+    NetworkSource network) {
     Environment environment;
-    environment.makeCheckOperation = [](ReportTarget<CheckObserver> observer,
-                                        const std::string& version) {
-        return std::make_unique<OrvVersionCheckOperation>(observer, version);
+    environment.makeCheckOperation = [network](ReportTarget<CheckObserver> observer,
+                                               const std::string& version) {
+        return std::make_unique<DeferredOperation>(
+            network,
+            [observer, version](const NetworkOperations& operations) {
+                return operations.makeCheck(observer, version);
+            },
+            reportLater(observer, &CheckObserver::finishCheck, VersionCheckOutcome::failure()));
     };
-    environment.makeDownloadOperation = [](ReportTarget<DownloadObserver> observer,
-                                           const VersionInfo& record) {
-        OrvVersionUpdateOperation::Settings settings;
-        // With signing keys the check has verified the offer that announced this size, digest
-        // and name.
-        settings.verdict = PackageVerdict(record.size(), record.hash());
-        settings.fileName = record.fileName();
-        settings.downloadFolder = standardFolder(QStandardPaths::DownloadLocation);
-        const std::string cache = standardFolder(QStandardPaths::GenericCacheLocation);
-        if (!cache.empty()) {
-            settings.cacheFolder = cache + "/" + UpdateDefaults::kBrowserName;
-        }
-        return std::make_unique<OrvVersionUpdateOperation>(observer, record.versionURL(),
-                                                           std::move(settings));
+    environment.makeDownloadOperation = [network](ReportTarget<DownloadObserver> observer,
+                                                  const VersionInfo& record) {
+        return std::make_unique<DeferredOperation>(
+            network,
+            [observer, record](const NetworkOperations& operations) {
+                return operations.makeDownload(observer, record);
+            },
+            reportLater(observer, &DownloadObserver::finishDownload, false));
     };
     environment.makePipeListener = [](ReportTarget<PipeObserver> observer) {
         return std::make_unique<ReadPipeOperation>(observer);

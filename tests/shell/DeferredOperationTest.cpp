@@ -1,0 +1,111 @@
+#include "updater/shell/DeferredOperation.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace orv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs until cancelled, telling what happened to it.
+class BlockingOperation : public Operation {
+  public:
+    explicit BlockingOperation(std::atomic<int>& runs) : runs_(runs) {}
+    void main() override {
+        ++runs_;
+        while (!isCancelled()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+  private:
+    std::atomic<int>& runs_;
+};
+
+std::atomic<int> gRuns{0};
+std::atomic<int> gMade{0};
+
+std::unique_ptr<Operation> makeBlocking(ReportTarget<CheckObserver>, const std::string&) {
+    ++gMade;
+    return std::make_unique<BlockingOperation>(gRuns);
+}
+
+const NetworkOperations* present() {
+    static constexpr NetworkOperations operations{&makeBlocking, nullptr};
+    return &operations;
+}
+
+const NetworkOperations* missing() {
+    return nullptr;
+}
+
+class DeferredOperationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gRuns = 0;
+        gMade = 0;
+    }
+    std::unique_ptr<DeferredOperation> deferred(DeferredOperation::Source source) {
+        return std::make_unique<DeferredOperation>(
+            source,
+            [](const NetworkOperations& operations) { return operations.makeCheck({}, "4.1"); },
+            [this] { ++unavailable; });
+    }
+    std::atomic<int> unavailable{0};
+};
+
+TEST_F(DeferredOperationTest, MakesTheOperationOnTheWorkerAndRunsIt) {
+    auto operation = deferred(&present);
+    EXPECT_EQ(gMade, 0) << "made before it ran";
+    std::thread worker([&] { operation->main(); });
+    while (gRuns == 0) {
+        std::this_thread::sleep_for(1ms);
+    }
+    // A cancel reaches the operation that runs inside.
+    operation->cancel();
+    worker.join();
+    EXPECT_EQ(gMade, 1);
+    EXPECT_EQ(unavailable, 0);
+}
+
+TEST_F(DeferredOperationTest, WithoutTheOperationsReportsItsFailureOnce) {
+    auto operation = deferred(&missing);
+    operation->main();
+    EXPECT_EQ(unavailable, 1);
+    EXPECT_EQ(gMade, 0);
+}
+
+TEST_F(DeferredOperationTest, CannotStartReportsTheFailureWithoutLoading) {
+    auto operation = deferred(&present);
+    operation->cannotStart();
+    EXPECT_EQ(unavailable, 1);
+    EXPECT_EQ(gMade, 0);
+}
+
+TEST_F(DeferredOperationTest, CancelledBeforeItRunsMakesNothingAndReportsNothing) {
+    auto operation = deferred(&present);
+    operation->cancel();
+    operation->main();
+    EXPECT_EQ(gMade, 0);
+    EXPECT_EQ(gRuns, 0);
+    EXPECT_EQ(unavailable, 0);
+}
+
+// Cancels at every moment of the hand-over: the inner operation always ends.
+TEST_F(DeferredOperationTest, ACancelDuringTheHandOverEndsTheOperation) {
+    for (int i = 0; i < 200; ++i) {
+        auto operation = deferred(&present);
+        std::thread worker([&] { operation->main(); });
+        std::this_thread::sleep_for(std::chrono::microseconds(i % 20));
+        operation->cancel();
+        worker.join();  // hangs if a cancel is lost
+    }
+    EXPECT_EQ(unavailable, 0);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,41 @@
+#include "updater/shell/DeferredOperation.h"
+
+namespace orv {
+
+DeferredOperation::DeferredOperation(Source source, Make make, std::function<void()> unavailable)
+    : source_(source), make_(std::move(make)), unavailable_(std::move(unavailable)) {}
+
+void DeferredOperation::main() {
+    if (isCancelled()) {
+        return;
+    }
+    const NetworkOperations* operations = source_();
+    std::unique_ptr<Operation> operation = operations ? make_(*operations) : nullptr;
+    if (!operation) {
+        unavailable_();
+        return;
+    }
+    Operation* running = operation.get();
+    {
+        std::lock_guard lock(mutex_);
+        operation_ = std::move(operation);
+    }
+    // A cancel that came while the operation was made found nothing to pass on.
+    if (isCancelled()) {
+        running->cancel();
+    }
+    running->main();
+}
+
+void DeferredOperation::cannotStart() {
+    unavailable_();
+}
+
+void DeferredOperation::wake() {
+    std::lock_guard lock(mutex_);
+    if (operation_) {
+        operation_->cancel();
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,7 @@
+// The network module's entry point; everything else in the module stays hidden.
+#include "updater/shell/NetworkOperations.h"
+
+extern "C" __attribute__((visibility("default"))) const orv::NetworkOperations*
+orv_network_operations() {
+    return orv::linkedNetworkOperations();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "updater/services/download/DownloadObserver.h"
+#include "updater/services/tasks/Operation.h"
+#include "updater/services/tasks/ReportTarget.h"
+#include "updater/versioncheck/CheckObserver.h"
+#include "updater/versioncheck/VersionInfo.h"
+
+#include <memory>
+#include <string>
+
+namespace orv {
+
+// The operations that need the network stack (libcurl, OpenSSL and what they load). The updater's
+// executable links none of it: the operations live in a module it loads when the first one runs
+// (NetworkModule), so that the window is shown without waiting for that stack.
+struct NetworkOperations {
+    std::unique_ptr<Operation> (*makeCheck)(ReportTarget<CheckObserver> observer,
+                                            const std::string& version);
+    // A download of the record's package, verified against the record.
+    std::unique_ptr<Operation> (*makeDownload)(ReportTarget<DownloadObserver> observer,
+                                               const VersionInfo& record);
+};
+
+// The operations themselves: what the module hands out, for programs that link them instead.
+const NetworkOperations* linkedNetworkOperations();
+
+// The module's one entry point: extern "C" const NetworkOperations* orv_network_operations().
+inline constexpr char kNetworkOperationsEntry[] = "orv_network_operations";
+
+}  // namespace orv
