@@ -32,6 +32,7 @@
 #include "tools/update_service_simulator/PackageRoutes.h"
 #include "updater/services/download/OrvVersionUpdateOperation.h"
 #include "updater/services/tasks/OperationQueue.h"
+#include "updater/shell/NetworkOperations.h"
 #include "updater/shell/UpdateWindow.h"
 
 #include <fcntl.h>

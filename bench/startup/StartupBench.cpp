@@ -19,12 +19,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +45,33 @@ constexpr auto kSettle = std::chrono::seconds(2);
 struct StartRun {
     double seconds = -1;  // exec to the first mapped window; -1: none came
     double rssMiB = -1;   // resident memory kSettle after that
+    // At the same moment: the resident KiB of each mapped file ("[heap]" and the like included).
+    std::map<std::string, long> residentKiB;
 };
+
+std::map<std::string, long> residentByFile(pid_t pid) {
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::map<std::string, long> resident;
+    std::string line, name;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Rss:", 0) == 0) {
+            resident[name] += std::atol(line.c_str() + 4);
+        } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                   line.find('-') < line.find(' ')) {
+            // "start-end perms offset dev inode [path]": the path is the sixth field.
+            std::istringstream fields(line);
+            std::string skip;
+            for (int i = 0; i < 5; ++i) {
+                fields >> skip;
+            }
+            std::getline(fields >> std::ws, name);
+            if (name.empty()) {
+                name = "[anonymous]";
+            }
+        }
+    }
+    return resident;
+}
 
 double residentMiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -125,6 +156,7 @@ StartRun start(const std::vector<std::string>& args, const std::vector<std::stri
         run.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
         std::this_thread::sleep_for(kSettle);
         run.rssMiB = residentMiB(pid);
+        run.residentKiB = residentByFile(pid);
     }
     stop(pid);
     return run;
@@ -172,6 +204,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> bare = {ORV_BARE_WINDOW};
 
     orv::bench::Spread ours, theirs, ratio, oursRss, theirsRss, rssRatio;
+    // What the updater holds beyond the bare window, by file: the difference of the medians.
+    std::map<std::string, orv::bench::Spread> oursByFile, theirsByFile;
     bool ok = true;
     for (int round = 0; round < rounds && ok; ++round) {
         StartRun u, b;
@@ -193,6 +227,17 @@ int main(int argc, char** argv) {
             oursRss.add(u.rssMiB);
             theirsRss.add(b.rssMiB);
             rssRatio.add(u.rssMiB / b.rssMiB);
+            std::set<std::string> files;
+            for (const auto& [file, kib] : u.residentKiB) {
+                files.insert(file);
+            }
+            for (const auto& [file, kib] : b.residentKiB) {
+                files.insert(file);
+            }
+            for (const std::string& file : files) {
+                oursByFile[file].add(u.residentKiB.count(file) ? u.residentKiB.at(file) : 0);
+                theirsByFile[file].add(b.residentKiB.count(file) ? b.residentKiB.at(file) : 0);
+            }
         }
     }
     std::error_code error;
@@ -205,5 +250,19 @@ int main(int argc, char** argv) {
                 static_cast<long long>(kSettle.count()), oursRss.text("%.1f").c_str(),
                 theirsRss.text("%.1f").c_str());
     std::printf("ratio memory updater/bare window: %s\n", rssRatio.withWorst().c_str());
+    // Where the difference lies: the files that add at least 256 KiB, largest first.
+    std::vector<std::pair<double, std::string>> more;
+    for (const auto& [file, spread] : oursByFile) {
+        const double extra = spread.median() - theirsByFile[file].median();
+        if (extra >= 256) {
+            more.emplace_back(extra, file.substr(file.rfind('/') + 1));
+        }
+    }
+    std::sort(more.rbegin(), more.rend());
+    std::printf("the updater holds more than the bare window in (MiB, medians):");
+    for (const auto& [extra, file] : more) {
+        std::printf(" %s %.1f;", file.c_str(), extra / 1024);
+    }
+    std::printf("\n");
     return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // With --download it presses Download as soon as the window offers a package, as a person would,
 // and exits 0 once the window says that the package is downloaded and ready to install, 1 when it
 // shows a failure or that there is nothing to update.
+#include "updater/shell/NetworkOperations.h"
 #include "updater/shell/QuitOnSignal.h"
 #include "updater/shell/UpdateApplication.h"
 #include "updater/shell/UpdateDefaults.h"

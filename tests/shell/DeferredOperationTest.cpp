@@ -43,6 +43,13 @@ const NetworkOperations* missing() {
     return nullptr;
 }
 
+// A load that fails while the operation is cancelled.
+Operation* gCancelDuringLoad = nullptr;
+const NetworkOperations* missingAfterACancel() {
+    gCancelDuringLoad->cancel();
+    return nullptr;
+}
+
 class DeferredOperationTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -92,6 +99,13 @@ TEST_F(DeferredOperationTest, CancelledBeforeItRunsMakesNothingAndReportsNothing
     operation->main();
     EXPECT_EQ(gMade, 0);
     EXPECT_EQ(gRuns, 0);
+    EXPECT_EQ(unavailable, 0);
+}
+
+TEST_F(DeferredOperationTest, CancelledWhileTheLoadFailsReportsNothing) {
+    auto operation = deferred(&missingAfterACancel);
+    gCancelDuringLoad = operation.get();
+    operation->main();
     EXPECT_EQ(unavailable, 0);
 }
 

@@ -8,6 +8,7 @@
 #include "updater/services/download/OrvVersionUpdateOperation.h"
 #include "updater/services/pipe/ReadPipeOperation.h"
 #include "updater/services/process/PelProcessInfo.h"
+#include "updater/shell/NetworkOperations.h"
 #include "updater/shell/UpdateWindow.h"
 #include "updater/versioncheck/OrvVersionCheckOperation.h"
 #include "updater/views/StateView.h"

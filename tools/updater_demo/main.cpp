@@ -3,6 +3,7 @@
 // where a person would, and prints what would be opened instead of opening it. What the check
 // logs (the verified offer, or why it was refused) is printed too.
 #include "updater/shell/LaunchArgument.h"
+#include "updater/shell/NetworkOperations.h"
 #include "updater/shell/UpdateApplication.h"
 #include "updater/shell/UpdateDefaults.h"
 #include "updater/shell/UpdateWindow.h"
@@ -49,7 +50,8 @@ int main(int argc, char* argv[]) {
     orv::UpdateApplication::prepare(QLocale());
 
     int status = 1;
-    auto environment = orv::OrvAboutWindowController::Environment::system();
+    auto environment =
+        orv::OrvAboutWindowController::Environment::system(&orv::linkedNetworkOperations);
     environment.openWithFileManager = [](const QString& path) {
         std::printf("would show the package in the file manager: %s\n", qPrintable(path));
         return true;

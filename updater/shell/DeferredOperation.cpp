@@ -12,7 +12,9 @@ void DeferredOperation::main() {
     const NetworkOperations* operations = source_();
     std::unique_ptr<Operation> operation = operations ? make_(*operations) : nullptr;
     if (!operation) {
-        unavailable_();
+        if (!isCancelled()) {
+            unavailable_();
+        }
         return;
     }
     Operation* running = operation.get();
@@ -23,6 +25,7 @@ void DeferredOperation::main() {
     // A cancel that came while the operation was made found nothing to pass on.
     if (isCancelled()) {
         running->cancel();
+        return;
     }
     running->main();
 }

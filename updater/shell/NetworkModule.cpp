@@ -1,11 +1,13 @@
 #include "updater/shell/NetworkModule.h"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <QLoggingCategory>
 
 #include <climits>
+#include <mutex>
 
 namespace orv {
 
@@ -13,11 +15,15 @@ namespace {
 
 Q_LOGGING_CATEGORY(moduleLog, "orv.module", QtWarningMsg)
 
-// The folder of the running executable, as the kernel names it; empty when unknown.
+// The folder of the running executable, as the kernel names it; empty when unknown, and for a
+// program started with privileges its caller does not have.
 std::string executableFolder() {
+    if (::getauxval(AT_SECURE) != 0) {
+        return {};
+    }
     char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) {
         return {};
     }
     const std::string file(path, static_cast<std::size_t>(length));
@@ -27,7 +33,7 @@ std::string executableFolder() {
 const NetworkOperations* load() {
     const std::string folder = executableFolder();
     if (folder.empty()) {
-        qCCritical(moduleLog) << "network module: the executable's folder is unknown";
+        qCCritical(moduleLog) << "network module: the executable's folder is not known";
         return nullptr;
     }
     for (const std::string& path : NetworkModule::candidates(folder)) {
@@ -41,7 +47,7 @@ const NetworkOperations* load() {
             return nullptr;
         }
         using Entry = const NetworkOperations* (*)();
-        const auto entry = reinterpret_cast<Entry>(::dlsym(handle, kNetworkOperationsEntry));
+        const auto entry = reinterpret_cast<Entry>(::dlsym(handle, ORV_NETWORK_ENTRY_NAME));
         if (entry == nullptr) {
             qCCritical(moduleLog) << "network module: no entry point in" << path.c_str();
             return nullptr;
@@ -55,7 +61,13 @@ const NetworkOperations* load() {
 }  // namespace
 
 const NetworkOperations* NetworkModule::operations() {
-    static const NetworkOperations* const operations = load();
+    // A failed load is tried again by the next operation (the module may be back by then).
+    static std::mutex mutex;
+    static const NetworkOperations* operations = nullptr;
+    std::lock_guard lock(mutex);
+    if (operations == nullptr) {
+        operations = load();
+    }
     return operations;
 }
 

@@ -11,8 +11,8 @@ namespace orv {
 // for the rest of the process.
 class NetworkModule {
   public:
-    // The module's operations; null when it cannot be loaded (the reason is logged). Loads at most
-    // once, whatever the thread; every later call returns the first answer.
+    // The module's operations; null when it cannot be loaded (the reason is logged). Safe from any
+    // thread; once loaded, the module stays.
     static const NetworkOperations* operations();
 
     // Where the module is looked for, in order: beside the executable (a build tree), then the

@@ -2,6 +2,6 @@
 #include "updater/shell/NetworkOperations.h"
 
 extern "C" __attribute__((visibility("default"))) const orv::NetworkOperations*
-orv_network_operations() {
+ORV_NETWORK_ENTRY() {
     return orv::linkedNetworkOperations();
 }

@@ -25,7 +25,8 @@ struct NetworkOperations {
 // The operations themselves: what the module hands out, for programs that link them instead.
 const NetworkOperations* linkedNetworkOperations();
 
-// The module's one entry point: extern "C" const NetworkOperations* orv_network_operations().
-inline constexpr char kNetworkOperationsEntry[] = "orv_network_operations";
+// The module's one entry point is extern "C" const NetworkOperations* ORV_NETWORK_ENTRY(); the
+// build names it after the interface both sides were built against, so that a module from another
+// build has no entry of that name.
 
 }  // namespace orv
