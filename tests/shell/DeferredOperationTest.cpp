@@ -56,7 +56,7 @@ class DeferredOperationTest : public ::testing::Test {
         gRuns = 0;
         gMade = 0;
     }
-    std::unique_ptr<DeferredOperation> deferred(DeferredOperation::Source source) {
+    std::unique_ptr<DeferredOperation> deferred(NetworkSource source) {
         return std::make_unique<DeferredOperation>(
             source,
             [](const NetworkOperations& operations) { return operations.makeCheck({}, "4.1"); },

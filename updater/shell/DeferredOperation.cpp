@@ -2,7 +2,8 @@
 
 namespace orv {
 
-DeferredOperation::DeferredOperation(Source source, Make make, std::function<void()> unavailable)
+DeferredOperation::DeferredOperation(NetworkSource source, Make make,
+                                     std::function<void()> unavailable)
     : source_(source), make_(std::move(make)), unavailable_(std::move(unavailable)) {}
 
 void DeferredOperation::main() {

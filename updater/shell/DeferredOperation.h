@@ -14,10 +14,9 @@ namespace orv {
 // the operations cannot be had, `unavailable` reports the failure instead.
 class DeferredOperation : public Operation {
   public:
-    using Source = const NetworkOperations* (*)();
     using Make = std::function<std::unique_ptr<Operation>(const NetworkOperations&)>;
 
-    DeferredOperation(Source source, Make make, std::function<void()> unavailable);
+    DeferredOperation(NetworkSource source, Make make, std::function<void()> unavailable);
 
     void main() override;
     void cannotStart() override;
@@ -26,7 +25,7 @@ class DeferredOperation : public Operation {
     void wake() override;
 
   private:
-    Source source_;
+    NetworkSource source_;
     Make make_;
     std::function<void()> unavailable_;
     std::mutex mutex_;

@@ -22,6 +22,9 @@ struct NetworkOperations {
                                                const VersionInfo& record);
 };
 
+// Where the operations come from: null when they cannot be had.
+using NetworkSource = const NetworkOperations* (*)();
+
 // The operations themselves: what the module hands out, for programs that link them instead.
 const NetworkOperations* linkedNetworkOperations();
 

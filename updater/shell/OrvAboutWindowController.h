@@ -63,8 +63,7 @@ class OrvAboutWindowController : public QObject,
         // window is not active; none: the window tells it when it is next active.
         std::function<QDBusConnection()> notificationBus;
 
-        // Where the check and the download come from: a loader of the network operations.
-        using NetworkSource = const NetworkOperations* (*)();
+        // The check and the download come from `network`.
         static Environment system(NetworkSource network = &NetworkModule::operations);
     };
 
