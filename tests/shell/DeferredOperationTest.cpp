@@ -1,10 +1,18 @@
 #include "updater/shell/DeferredOperation.h"
 
+#include "tests/support/QtTestSupport.h"
+#include "updater/versioncheck/VersionCheckOutcome.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QObject>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -60,7 +68,7 @@ class DeferredOperationTest : public ::testing::Test {
         return std::make_unique<DeferredOperation>(
             source,
             [](const NetworkOperations& operations) { return operations.makeCheck({}, "4.1"); },
-            [this] { ++unavailable; });
+            [this](DeferredOperation&) { ++unavailable; });
     }
     std::atomic<int> unavailable{0};
 };
@@ -107,6 +115,32 @@ TEST_F(DeferredOperationTest, CancelledWhileTheLoadFailsReportsNothing) {
     gCancelDuringLoad = operation.get();
     operation->main();
     EXPECT_EQ(unavailable, 0);
+}
+
+// A check observer that keeps what it was told, and on which thread.
+class CheckRecorder : public QObject, public CheckObserver {
+  public:
+    void finishCheck(const VersionInfo& info) override {
+        records.push_back(info);
+        onItsThread = QThread::currentThread() == thread();
+    }
+    std::vector<VersionInfo> records;
+    bool onItsThread = false;
+};
+
+TEST_F(DeferredOperationTest, TheFailureGoesToTheObserverOnItsThread) {
+    test::application<QApplication>();
+    CheckRecorder observer;
+    DeferredOperation operation(
+        &missing,
+        [](const NetworkOperations& operations) { return operations.makeCheck({}, "4.1"); },
+        DeferredOperation::failure(ReportTarget<CheckObserver>(&observer),
+                                   &CheckObserver::finishCheck, VersionCheckOutcome::failure()));
+    std::thread worker([&] { operation.main(); });
+    worker.join();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !observer.records.empty(); }));
+    EXPECT_EQ(observer.records, std::vector<VersionInfo>{VersionCheckOutcome::failure()});
+    EXPECT_TRUE(observer.onItsThread);
 }
 
 // Cancels at every moment of the hand-over: the inner operation always ends.

@@ -2,8 +2,7 @@
 
 namespace orv {
 
-DeferredOperation::DeferredOperation(NetworkSource source, Make make,
-                                     std::function<void()> unavailable)
+DeferredOperation::DeferredOperation(NetworkSource source, Make make, Unavailable unavailable)
     : source_(source), make_(std::move(make)), unavailable_(std::move(unavailable)) {}
 
 void DeferredOperation::main() {
@@ -14,7 +13,7 @@ void DeferredOperation::main() {
     std::unique_ptr<Operation> operation = operations ? make_(*operations) : nullptr;
     if (!operation) {
         if (!isCancelled()) {
-            unavailable_();
+            unavailable_(*this);
         }
         return;
     }
@@ -32,7 +31,7 @@ void DeferredOperation::main() {
 }
 
 void DeferredOperation::cannotStart() {
-    unavailable_();
+    unavailable_(*this);
 }
 
 void DeferredOperation::wake() {

@@ -15,8 +15,19 @@ namespace orv {
 class DeferredOperation : public Operation {
   public:
     using Make = std::function<std::unique_ptr<Operation>(const NetworkOperations&)>;
+    using Unavailable = std::function<void(DeferredOperation&)>;
 
-    DeferredOperation(NetworkSource source, Make make, std::function<void()> unavailable);
+    DeferredOperation(NetworkSource source, Make make, Unavailable unavailable);
+
+    // An `unavailable` that reports (observer->*method)(args...) as the operation's failure,
+    // without waiting.
+    template <typename Interface, typename... Params, typename... Args>
+    static Unavailable failure(ReportTarget<Interface> observer,
+                               void (Interface::*method)(Params...), Args... args) {
+        return [observer, method, args...](DeferredOperation& operation) {
+            operation.report(observer, method, Delivery::NoWait, args...);
+        };
+    }
 
     void main() override;
     void cannotStart() override;
@@ -27,7 +38,7 @@ class DeferredOperation : public Operation {
   private:
     NetworkSource source_;
     Make make_;
-    std::function<void()> unavailable_;
+    Unavailable unavailable_;
     std::mutex mutex_;
     std::unique_ptr<Operation> operation_;  // once made
 };

@@ -9,33 +9,10 @@
 #include "updater/versioncheck/VersionCheckOutcome.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
 
 #include <ctime>
 
 namespace orv {
-
-namespace {
-
-// Queues (observer->*method)(args...) on the observer's thread, for an operation that never ran.
-template <typename Interface, typename... Params, typename... Args>
-std::function<void()> reportLater(ReportTarget<Interface> target,
-                                  void (Interface::*method)(Params...), Args... args) {
-    return [target, method, args...] {
-        QPointer<QObject> context(target.context());
-        QMetaObject::invokeMethod(
-            target.context(),
-            [context, observer = target.observer(), method, args...] {
-                if (context) {
-                    (observer->*method)(args...);
-                }
-            },
-            Qt::QueuedConnection);
-    };
-}
-
-}  // namespace
 
 OrvAboutWindowController::Environment OrvAboutWindowController::Environment::system(
     NetworkSource network) {
@@ -47,7 +24,8 @@ OrvAboutWindowController::Environment OrvAboutWindowController::Environment::sys
             [observer, version](const NetworkOperations& operations) {
                 return operations.makeCheck(observer, version);
             },
-            reportLater(observer, &CheckObserver::finishCheck, VersionCheckOutcome::failure()));
+            DeferredOperation::failure(observer, &CheckObserver::finishCheck,
+                                       VersionCheckOutcome::failure()));
     };
     environment.makeDownloadOperation = [network](ReportTarget<DownloadObserver> observer,
                                                   const VersionInfo& record) {
@@ -56,7 +34,7 @@ OrvAboutWindowController::Environment OrvAboutWindowController::Environment::sys
             [observer, record](const NetworkOperations& operations) {
                 return operations.makeDownload(observer, record);
             },
-            reportLater(observer, &DownloadObserver::finishDownload, false));
+            DeferredOperation::failure(observer, &DownloadObserver::finishDownload, false));
     };
     environment.makePipeListener = [](ReportTarget<PipeObserver> observer) {
         return std::make_unique<ReadPipeOperation>(observer);

@@ -62,7 +62,7 @@ QFont ViewStyle::arialFont(int size) {
     QFont font(family);
     // The underline is placed by the first face. CJK glyphs reach further below the baseline
     // than Latin ones, so in Chinese, Japanese and Korean the CJK face leads and the underline
-    // clears them; elsewhere it only stands in for glyphs the Latin face lacks.
+    // clears them; elsewhere no CJK face is named (see applyApplicationFont).
     if (cjkFirst()) {
         font.setFamilies({cjkFamily(), family});
     }
